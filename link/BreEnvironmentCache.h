@@ -1,0 +1,20 @@
+// Turns a property-package name and a host component list into an engine calculator,
+// making each environment and component set once per link.
+#pragma once
+
+#include <cstdint>
+
+#include "common/ComPtr.h"
+#include "link/BreInterfaces.h"
+#include "link/BreLink.h"
+
+namespace kovax {
+
+// A calculator of exactly those components (one reference for the caller), or empty when
+// a component has no engine counterpart. Sets status to 0. COM errors while a component
+// set is made reach the caller as ComError.
+ComPtr<bre::IPhysProp> GetPhysPropPtr(const char* name, int32_t count, const int32_t* hostIndices, int32_t* status);
+BreEnvironment* FindEnvironment(const char* name);
+HRESULT CheckComponentsFound(int32_t count, const int32_t* hostIndices);
+
+}  // namespace kovax

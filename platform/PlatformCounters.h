@@ -1,0 +1,22 @@
+// Counters the platform keeps so that tests can prove every array, string and error
+// object is released and every apartment left.
+#pragma once
+
+#include <atomic>
+
+namespace kovax::platform {
+
+struct Counters {
+  std::atomic<long> liveSafeArrays{0};
+  std::atomic<long> lockedSafeArrays{0};
+  std::atomic<long> liveBstrs{0};
+  std::atomic<long> liveErrorObjects{0};
+  std::atomic<long> coInitializeCalls{0};
+  std::atomic<long> coUninitializeCalls{0};
+  std::atomic<long> apartmentThreads{0};
+  std::atomic<long> registeredClasses{0};
+};
+
+Counters& counters();
+
+}  // namespace kovax::platform

@@ -1,0 +1,129 @@
+// An in-memory registry: HKEY_LOCAL_MACHINE, HKEY_CLASSES_ROOT and HKEY_CURRENT_USER
+// trees of keys (names compared without regard to case, as Windows does). Only keys are
+// kept: the project tests keys for existence and stores no values natively.
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "platform/ComPlatform.h"
+
+namespace {
+
+struct Registry {
+  std::mutex lock;
+  std::set<std::string> keys;                 // "root\\path\\...", lower case
+  std::map<uintptr_t, std::string> handles;   // open handle -> its path
+  uintptr_t nextHandle = 0x1000;
+  bool denied = false;
+};
+
+Registry& registry() {
+  static Registry instance;
+  return instance;
+}
+
+std::string lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+
+// The full path of subKey under key, or "" for an unknown handle.
+std::string pathOf(Registry& r, HKEY key, LPCSTR subKey) {
+  std::string base;
+  auto value = reinterpret_cast<uintptr_t>(key);
+  if (key == HKEY_LOCAL_MACHINE)
+    base = "hklm";
+  else if (key == HKEY_CLASSES_ROOT)
+    base = "hkcr";
+  else if (key == HKEY_CURRENT_USER)
+    base = "hkcu";
+  else {
+    auto it = r.handles.find(value);
+    if (it == r.handles.end()) return {};
+    base = it->second;
+  }
+  std::string sub = subKey ? lower(subKey) : std::string();
+  while (!sub.empty() && sub.back() == '\\') sub.pop_back();
+  while (!sub.empty() && sub.front() == '\\') sub.erase(sub.begin());
+  return sub.empty() ? base : base + "\\" + sub;
+}
+
+bool isRoot(const std::string& path) { return path.find('\\') == std::string::npos; }
+
+HKEY openHandle(Registry& r, const std::string& path) {
+  uintptr_t h = r.nextHandle++;
+  r.handles[h] = path;
+  return reinterpret_cast<HKEY>(h);
+}
+
+}  // namespace
+
+KOVAX_COM_API LSTATUS WINAPI RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM, void*,
+                                             PHKEY result, DWORD* disposition) {
+  if (!result) return ERROR_INVALID_PARAMETER;
+  Registry& r = registry();
+  std::lock_guard<std::mutex> guard(r.lock);
+  if (r.denied) return ERROR_ACCESS_DENIED;
+  std::string path = pathOf(r, key, subKey);
+  if (path.empty()) return ERROR_INVALID_HANDLE;
+  bool existed = isRoot(path) || r.keys.count(path) > 0;
+  // Every key on the way is created too.
+  for (std::size_t at = path.find('\\'); at != std::string::npos; at = path.find('\\', at + 1))
+    r.keys.insert(path.substr(0, at));
+  if (!isRoot(path)) r.keys.insert(path);
+  r.keys.erase("hklm");
+  r.keys.erase("hkcr");
+  r.keys.erase("hkcu");
+  if (disposition) *disposition = existed ? REG_OPENED_EXISTING_KEY : REG_CREATED_NEW_KEY;
+  *result = openHandle(r, path);
+  return ERROR_SUCCESS;
+}
+
+KOVAX_COM_API LSTATUS WINAPI RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, REGSAM, PHKEY result) {
+  if (!result) return ERROR_INVALID_PARAMETER;
+  Registry& r = registry();
+  std::lock_guard<std::mutex> guard(r.lock);
+  if (r.denied) return ERROR_ACCESS_DENIED;
+  std::string path = pathOf(r, key, subKey);
+  if (path.empty()) return ERROR_INVALID_HANDLE;
+  if (!isRoot(path) && r.keys.count(path) == 0) return ERROR_FILE_NOT_FOUND;
+  *result = openHandle(r, path);
+  return ERROR_SUCCESS;
+}
+
+KOVAX_COM_API LSTATUS WINAPI RegCloseKey(HKEY key) {
+  Registry& r = registry();
+  std::lock_guard<std::mutex> guard(r.lock);
+  if (key == HKEY_LOCAL_MACHINE || key == HKEY_CLASSES_ROOT || key == HKEY_CURRENT_USER) return ERROR_SUCCESS;
+  return r.handles.erase(reinterpret_cast<uintptr_t>(key)) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+}
+
+// Deletes a key that has no subkeys, as Windows does.
+KOVAX_COM_API LSTATUS WINAPI RegDeleteKeyA(HKEY key, LPCSTR subKey) {
+  Registry& r = registry();
+  std::lock_guard<std::mutex> guard(r.lock);
+  if (r.denied) return ERROR_ACCESS_DENIED;
+  std::string path = pathOf(r, key, subKey);
+  if (path.empty()) return ERROR_INVALID_HANDLE;
+  if (r.keys.count(path) == 0) return ERROR_FILE_NOT_FOUND;
+  auto next = r.keys.upper_bound(path);
+  if (next != r.keys.end() && next->compare(0, path.size() + 1, path + "\\") == 0) return ERROR_ACCESS_DENIED;
+  r.keys.erase(path);
+  return ERROR_SUCCESS;
+}
+
+KOVAX_COM_API void KovaxCom_SetRegistryDenied(int denied) {
+  Registry& r = registry();
+  std::lock_guard<std::mutex> guard(r.lock);
+  r.denied = denied != 0;
+}
+
+KOVAX_COM_API void KovaxCom_ClearRegistry() {
+  Registry& r = registry();
+  std::lock_guard<std::mutex> guard(r.lock);
+  r.keys.clear();
+}

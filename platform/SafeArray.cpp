@@ -1,0 +1,277 @@
+// SAFEARRAY: descriptor with the element type and, for interface elements, the element
+// interface's IID stored in front of it; element references are counted, locked arrays
+// cannot be destroyed.
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "platform/ComPlatform.h"
+#include "platform/PlatformCounters.h"
+
+namespace {
+
+struct Header {
+  GUID iid;
+  VARTYPE vt;
+  VARTYPE padding[3];
+};
+constexpr std::size_t kHeader = (sizeof(Header) + 15) & ~std::size_t(15);
+
+Header* headerOf(SAFEARRAY* a) { return reinterpret_cast<Header*>(reinterpret_cast<char*>(a) - kHeader); }
+
+ULONG elementSize(VARTYPE vt) {
+  switch (vt) {
+    case VT_I1: case VT_UI1: return 1;
+    case VT_I2: case VT_UI2: case VT_BOOL: return 2;
+    case VT_I4: case VT_UI4: case VT_R4: case VT_ERROR: case VT_INT: case VT_UINT: return 4;
+    case VT_R8: case VT_I8: return 8;
+    case VT_BSTR: return sizeof(BSTR);
+    case VT_DISPATCH: case VT_UNKNOWN: return sizeof(void*);
+    case VT_VARIANT: return sizeof(VARIANT);
+    default: return 0;
+  }
+}
+
+ULONG elementCount(const SAFEARRAY* a) {
+  ULONG n = 1;
+  for (USHORT d = 0; d < a->cDims; ++d) n *= a->rgsabound[d].cElements;
+  return n;
+}
+
+bool isInterface(const SAFEARRAY* a) { return (a->fFeatures & (FADF_DISPATCH | FADF_UNKNOWN)) != 0; }
+
+// Releases what the elements own and zeroes them.
+void clearElements(SAFEARRAY* a) {
+  if (!a->pvData) return;
+  ULONG n = elementCount(a);
+  if (isInterface(a)) {
+    auto** items = static_cast<IUnknown**>(a->pvData);
+    for (ULONG i = 0; i < n; ++i)
+      if (items[i]) {
+        IUnknown* item = items[i];
+        items[i] = nullptr;
+        item->Release();
+      }
+  } else if (a->fFeatures & FADF_BSTR) {
+    auto* items = static_cast<BSTR*>(a->pvData);
+    for (ULONG i = 0; i < n; ++i) {
+      SysFreeString(items[i]);
+      items[i] = nullptr;
+    }
+  } else if (a->fFeatures & FADF_VARIANT) {
+    auto* items = static_cast<VARIANT*>(a->pvData);
+    for (ULONG i = 0; i < n; ++i) VariantClear(&items[i]);
+  }
+}
+
+// Offset of an element: indices[0] is the first (leftmost) dimension, stored last.
+HRESULT elementAddress(SAFEARRAY* a, LONG* indices, void** where) {
+  if (!a || !indices) return E_INVALIDARG;
+  ULONG offset = 0, stride = 1;
+  for (USHORT d = a->cDims; d-- > 0;) {
+    const SAFEARRAYBOUND& b = a->rgsabound[a->cDims - 1 - d];
+    LONG i = indices[d] - b.lLbound;
+    if (i < 0 || static_cast<ULONG>(i) >= b.cElements) return DISP_E_BADINDEX;
+    offset += static_cast<ULONG>(i) * stride;
+    stride *= b.cElements;
+  }
+  *where = static_cast<char*>(a->pvData) + static_cast<std::size_t>(offset) * a->cbElements;
+  return S_OK;
+}
+
+}  // namespace
+
+KOVAX_COM_API SAFEARRAY* WINAPI SafeArrayCreateEx(VARTYPE vt, UINT dims, SAFEARRAYBOUND* bounds, PVOID extra) {
+  ULONG size = elementSize(vt);
+  if (dims == 0 || !bounds || size == 0) return nullptr;
+  std::size_t descriptor = sizeof(SAFEARRAY) + (dims - 1) * sizeof(SAFEARRAYBOUND);
+  auto* block = static_cast<char*>(std::calloc(1, kHeader + descriptor));
+  if (!block) return nullptr;
+  auto* a = reinterpret_cast<SAFEARRAY*>(block + kHeader);
+  Header* h = headerOf(a);
+  h->vt = vt;
+  a->cDims = static_cast<USHORT>(dims);
+  a->cbElements = size;
+  for (UINT d = 0; d < dims; ++d) a->rgsabound[dims - 1 - d] = bounds[d];
+  if (vt == VT_DISPATCH || vt == VT_UNKNOWN) {
+    a->fFeatures = static_cast<USHORT>(FADF_HAVEIID | (vt == VT_DISPATCH ? FADF_DISPATCH : FADF_UNKNOWN));
+    h->iid = extra ? *static_cast<const GUID*>(extra) : (vt == VT_DISPATCH ? IID_IDispatch : IID_IUnknown);
+  } else {
+    a->fFeatures = FADF_HAVEVARTYPE;
+    if (vt == VT_BSTR) a->fFeatures |= FADF_BSTR;
+    if (vt == VT_VARIANT) a->fFeatures |= FADF_VARIANT;
+  }
+  std::size_t bytes = static_cast<std::size_t>(elementCount(a)) * size;
+  a->pvData = std::calloc(bytes ? bytes : 1, 1);
+  if (!a->pvData) {
+    std::free(block);
+    return nullptr;
+  }
+  ++kovax::platform::counters().liveSafeArrays;
+  return a;
+}
+
+KOVAX_COM_API SAFEARRAY* WINAPI SafeArrayCreate(VARTYPE vt, UINT dims, SAFEARRAYBOUND* bounds) {
+  return SafeArrayCreateEx(vt, dims, bounds, nullptr);
+}
+
+KOVAX_COM_API SAFEARRAY* WINAPI SafeArrayCreateVector(VARTYPE vt, LONG lowerBound, ULONG elements) {
+  SAFEARRAYBOUND bound{elements, lowerBound};
+  return SafeArrayCreateEx(vt, 1, &bound, nullptr);
+}
+
+KOVAX_COM_API HRESULT WINAPI SafeArrayDestroyData(SAFEARRAY* a) {
+  if (!a) return S_OK;
+  if (a->cLocks > 0) return DISP_E_ARRAYISLOCKED;
+  clearElements(a);
+  std::free(a->pvData);
+  a->pvData = nullptr;
+  return S_OK;
+}
+
+KOVAX_COM_API HRESULT WINAPI SafeArrayDestroy(SAFEARRAY* a) {
+  if (!a) return S_OK;
+  if (a->cLocks > 0) return DISP_E_ARRAYISLOCKED;
+  SafeArrayDestroyData(a);
+  std::free(headerOf(a));
+  --kovax::platform::counters().liveSafeArrays;
+  return S_OK;
+}
+
+KOVAX_COM_API HRESULT WINAPI SafeArrayLock(SAFEARRAY* a) {
+  if (!a) return E_INVALIDARG;
+  if (a->cLocks++ == 0) ++kovax::platform::counters().lockedSafeArrays;
+  return S_OK;
+}
+
+KOVAX_COM_API HRESULT WINAPI SafeArrayUnlock(SAFEARRAY* a) {
+  if (!a) return E_INVALIDARG;
+  if (a->cLocks == 0) return E_UNEXPECTED;
+  if (--a->cLocks == 0) --kovax::platform::counters().lockedSafeArrays;
+  return S_OK;
+}
+
+KOVAX_COM_API HRESULT WINAPI SafeArrayAccessData(SAFEARRAY* a, void** data) {
+  if (!a || !data) return E_INVALIDARG;
+  HRESULT hr = SafeArrayLock(a);
+  *data = SUCCEEDED(hr) ? a->pvData : nullptr;
+  return hr;
+}
+
+KOVAX_COM_API HRESULT WINAPI SafeArrayUnaccessData(SAFEARRAY* a) { return SafeArrayUnlock(a); }
+
+KOVAX_COM_API HRESULT WINAPI SafeArrayPutElement(SAFEARRAY* a, LONG* indices, void* value) {
+  void* where = nullptr;
+  HRESULT hr = elementAddress(a, indices, &where);
+  if (FAILED(hr)) return hr;
+  if (isInterface(a)) {
+    // The value is the interface pointer itself; the array keeps its own reference.
+    auto* item = static_cast<IUnknown*>(value);
+    if (item) item->AddRef();
+    IUnknown* old = *static_cast<IUnknown**>(where);
+    *static_cast<IUnknown**>(where) = item;
+    if (old) old->Release();
+  } else if (a->fFeatures & FADF_BSTR) {
+    BSTR copy = nullptr;
+    if (value) {
+      copy = SysAllocStringByteLen(reinterpret_cast<LPCSTR>(value), SysStringByteLen(static_cast<BSTR>(value)));
+      if (!copy) return E_OUTOFMEMORY;
+    }
+    SysFreeString(*static_cast<BSTR*>(where));
+    *static_cast<BSTR*>(where) = copy;
+  } else if (a->fFeatures & FADF_VARIANT) {
+    return VariantCopy(static_cast<VARIANT*>(where), static_cast<VARIANT*>(value));
+  } else {
+    if (!value) return E_INVALIDARG;
+    std::memcpy(where, value, a->cbElements);
+  }
+  return S_OK;
+}
+
+KOVAX_COM_API HRESULT WINAPI SafeArrayGetElement(SAFEARRAY* a, LONG* indices, void* value) {
+  void* where = nullptr;
+  if (!value) return E_INVALIDARG;
+  HRESULT hr = elementAddress(a, indices, &where);
+  if (FAILED(hr)) return hr;
+  if (isInterface(a)) {
+    IUnknown* item = *static_cast<IUnknown**>(where);
+    if (item) item->AddRef();
+    *static_cast<IUnknown**>(value) = item;
+  } else if (a->fFeatures & FADF_BSTR) {
+    BSTR item = *static_cast<BSTR*>(where);
+    *static_cast<BSTR*>(value) =
+        item ? SysAllocStringByteLen(reinterpret_cast<LPCSTR>(item), SysStringByteLen(item)) : nullptr;
+  } else if (a->fFeatures & FADF_VARIANT) {
+    VariantInit(static_cast<VARIANT*>(value));
+    return VariantCopy(static_cast<VARIANT*>(value), static_cast<VARIANT*>(where));
+  } else {
+    std::memcpy(value, where, a->cbElements);
+  }
+  return S_OK;
+}
+
+KOVAX_COM_API HRESULT WINAPI SafeArrayGetLBound(SAFEARRAY* a, UINT dim, LONG* bound) {
+  if (!a || !bound) return E_INVALIDARG;
+  if (dim < 1 || dim > a->cDims) return DISP_E_BADINDEX;
+  *bound = a->rgsabound[a->cDims - dim].lLbound;
+  return S_OK;
+}
+
+KOVAX_COM_API HRESULT WINAPI SafeArrayGetUBound(SAFEARRAY* a, UINT dim, LONG* bound) {
+  if (!a || !bound) return E_INVALIDARG;
+  if (dim < 1 || dim > a->cDims) return DISP_E_BADINDEX;
+  const SAFEARRAYBOUND& b = a->rgsabound[a->cDims - dim];
+  *bound = b.lLbound + static_cast<LONG>(b.cElements) - 1;
+  return S_OK;
+}
+
+KOVAX_COM_API UINT WINAPI SafeArrayGetDim(SAFEARRAY* a) { return a ? a->cDims : 0; }
+
+KOVAX_COM_API UINT WINAPI SafeArrayGetElemsize(SAFEARRAY* a) { return a ? a->cbElements : 0; }
+
+KOVAX_COM_API HRESULT WINAPI SafeArrayGetVartype(SAFEARRAY* a, VARTYPE* vt) {
+  if (!a || !vt) return E_INVALIDARG;
+  *vt = headerOf(a)->vt;
+  return S_OK;
+}
+
+KOVAX_COM_API HRESULT WINAPI SafeArrayGetIID(SAFEARRAY* a, GUID* iid) {
+  if (!a || !iid) return E_INVALIDARG;
+  if (!(a->fFeatures & FADF_HAVEIID)) return E_INVALIDARG;
+  *iid = headerOf(a)->iid;
+  return S_OK;
+}
+
+KOVAX_COM_API HRESULT WINAPI SafeArrayCopy(SAFEARRAY* a, SAFEARRAY** copy) {
+  if (!copy) return E_INVALIDARG;
+  *copy = nullptr;
+  if (!a) return S_OK;
+  SAFEARRAYBOUND bounds[64];
+  if (a->cDims > 64) return E_INVALIDARG;
+  for (USHORT d = 0; d < a->cDims; ++d) bounds[d] = a->rgsabound[a->cDims - 1 - d];
+  Header* h = headerOf(a);
+  SAFEARRAY* out = SafeArrayCreateEx(h->vt, a->cDims, bounds, isInterface(a) ? &h->iid : nullptr);
+  if (!out) return E_OUTOFMEMORY;
+  ULONG n = elementCount(a);
+  if (isInterface(a)) {
+    auto** from = static_cast<IUnknown**>(a->pvData);
+    auto** to = static_cast<IUnknown**>(out->pvData);
+    for (ULONG i = 0; i < n; ++i) {
+      to[i] = from[i];
+      if (to[i]) to[i]->AddRef();
+    }
+  } else if (a->fFeatures & FADF_BSTR) {
+    auto* from = static_cast<BSTR*>(a->pvData);
+    auto* to = static_cast<BSTR*>(out->pvData);
+    for (ULONG i = 0; i < n; ++i)
+      to[i] = from[i] ? SysAllocStringByteLen(reinterpret_cast<LPCSTR>(from[i]), SysStringByteLen(from[i])) : nullptr;
+  } else if (a->fFeatures & FADF_VARIANT) {
+    auto* from = static_cast<VARIANT*>(a->pvData);
+    auto* to = static_cast<VARIANT*>(out->pvData);
+    for (ULONG i = 0; i < n; ++i) VariantCopy(&to[i], &from[i]);
+  } else {
+    std::memcpy(out->pvData, a->pvData, static_cast<std::size_t>(n) * a->cbElements);
+  }
+  *copy = out;
+  return S_OK;
+}
