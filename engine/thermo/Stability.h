@@ -1,0 +1,26 @@
+// Michelsen's tangent-plane stability test of a phase of composition z at (T, P).
+#pragma once
+
+#include "engine/thermo/FlashDetail.h"
+
+namespace zivare::thermo::flash_detail {
+
+// d_i = ln z_i + ln phi_i(z) of the phase tested.
+void tangentPlaneReference(const Mixture& mixture, double T, double P, const double* z, Root root, double* d,
+                           Workspace& ws);
+
+// Successive substitution on ln W_i = d_i - ln phi_i(w), accelerated by the dominant
+// eigenvalue every few steps, from the trial in `w` (mole numbers, any scale). Returns
+// the modified tangent-plane distance tm = 1 + sum W_i (ln W_i + ln phi_i(w) - d_i - 1) at
+// the point reached and leaves the normalised trial composition in `w`. tm < 0 means the
+// tested phase is unstable. `trivial` is set when the trial collapsed onto z.
+double stationaryPoint(const Mixture& mixture, double T, double P, const double* z, const double* d, double* w,
+                       Workspace& ws, bool& trivial);
+
+// Tests z against the usual trials (Wilson vapour- and liquid-like, near-pure water where
+// water is present, and the extra trials given). On instability returns true and leaves
+// the trial composition of lowest tm in `best`.
+bool findInstability(const Mixture& mixture, double T, double P, const double* z, Root root, Workspace& ws,
+                     double* best, double* tmBest, const double* const* extraTrials = nullptr, int nExtra = 0);
+
+}  // namespace zivare::thermo::flash_detail
