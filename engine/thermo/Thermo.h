@@ -14,6 +14,9 @@
 
 namespace zivare::thermo {
 
+struct CubicForm;
+class MixtureModel;
+
 inline constexpr double kGasConstant = 8.31446261815324;  // J/(mol K)
 inline constexpr double kReferenceT = 298.15;              // K
 inline constexpr double kReferenceP = 101325.0;            // Pa
@@ -101,7 +104,7 @@ class Mixture {
   const Component& component(std::size_t i) const { return *components_[i]; }
   const PropertyPackage& package() const { return *package_; }
 
-  // Full state of one phase (x need not be normalised; it is used as given).
+  // Full state of one phase. x need not be normalised: only the ratios matter.
   PhaseState phase(double T, double P, const double* x, Root root) const;
 
   // ln phi_i and, where the pointers are given, d ln phi_i / dT and the composition
@@ -125,10 +128,14 @@ class Mixture {
                                          const double* x2) const;
 
  private:
+  friend class MixtureModel;
   const PropertyPackage* package_;
   std::vector<const Component*> components_;
   // Per-component constants (a_c, b, m) and the (1 - k_ij) matrix, set up once.
   std::vector<double> ac_, b_, m_, oneMinusKij_;
+  // sqrt(a_i alpha_i(T)) = sOffset_i - sSlope_i sqrt(T): the mixing rule works on these.
+  std::vector<double> sOffset_, sSlope_;
+  const CubicForm* form_ = nullptr;
 };
 
 }  // namespace zivare::thermo
