@@ -203,7 +203,17 @@ struct ICreateErrorInfo : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE SetHelpContext(DWORD helpContext) = 0;
 };
 
+// What OleRun asks an object for: it runs the object through Run when it has it.
+struct IRunnableObject : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE GetRunningClass(CLSID* clsid) = 0;
+  virtual HRESULT STDMETHODCALLTYPE Run(void* bindContext) = 0;
+  virtual BOOL STDMETHODCALLTYPE IsRunning() = 0;
+  virtual HRESULT STDMETHODCALLTYPE LockRunning(BOOL lock, BOOL lastUnlockCloses) = 0;
+  virtual HRESULT STDMETHODCALLTYPE SetContainedObject(BOOL contained) = 0;
+};
+
 extern "C" const IID IID_IUnknown;
+extern "C" const IID IID_IRunnableObject;
 extern "C" const IID IID_IDispatch;
 extern "C" const IID IID_IClassFactory;
 extern "C" const IID IID_IErrorInfo;

@@ -125,5 +125,13 @@ KOVAX_COM_API HRESULT WINAPI CoCreateInstance(REFCLSID clsid, IUnknown* outer, D
   return hr;
 }
 
-// Objects here are in-process and always running.
-KOVAX_COM_API HRESULT WINAPI OleRun(IUnknown* object) { return object ? S_OK : E_INVALIDARG; }
+// An object that can be run is run; any other in-process object is running already.
+KOVAX_COM_API HRESULT WINAPI OleRun(IUnknown* object) {
+  if (!object) return E_INVALIDARG;
+  IRunnableObject* runnable = nullptr;
+  if (FAILED(object->QueryInterface(IID_IRunnableObject, reinterpret_cast<void**>(&runnable))) || !runnable)
+    return S_OK;
+  HRESULT hr = runnable->Run(nullptr);
+  runnable->Release();
+  return hr;
+}
