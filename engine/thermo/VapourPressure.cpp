@@ -67,8 +67,8 @@ double MixtureModel::vapourPressure(const Mixture& m, std::size_t i, double T, d
         if (dPdT) *dPdT = dH / (T * (vV - vL));
         return P;
       }
-      if (!(next > lo && next < hi)) next = std::isfinite(lo) ? 0.5 * (lo + hi) : lnP - 1.0;
-      else if (std::fabs(step) < 1e-11) converged = true;
+      if (std::fabs(step) < 1e-11) converged = true;
+      else if (!(next > lo && next < hi)) next = std::isfinite(lo) ? 0.5 * (lo + hi) : lnP - 1.0;
     }
     lnP = next;
   }
