@@ -1,0 +1,74 @@
+// The plug-in's diagnostics: free texts through the host's two writers, numbered errors
+// through the host's error system.
+#include "host/BreDiagnostics.h"
+
+#include <cstring>
+
+#include "host/HostServices.h"
+
+namespace {
+
+// Each numbered-error line starts after this many blank columns.
+constexpr int kIndent = 5;
+
+struct HostErrorLines {
+  int count;
+  const char* lines[3];
+};
+
+HostErrorLines linesOf(int32_t code) {
+  switch (code) {
+    case 2:
+      return {3,
+              {"RURAVE IS NOT INSTALLED: ITS REGISTRY KEY WAS NOT FOUND ON THIS MACHINE.",
+               "THE RURAVE PROPERTY METHOD CANNOT BE USED WITHOUT IT.",
+               "PLEASE INSTALL RURAVE, THEN RUN THE SIMULATION AGAIN."}};
+    case 3:
+      return {2, {"FAILED TO INITIALIZE RURAVE.", "PLEASE VERIFY THAT RURAVE INSTALLATION IS OK.", nullptr}};
+    case 4:
+      return {1, {"ERROR IN RURAVE CALCULATIONS.", nullptr, nullptr}};
+    default:
+      return {1, {"TERMINAL ERROR IN RURAVE CALCULATIONS.", nullptr, nullptr}};
+  }
+}
+
+// One buffer line: the indentation, the text, blanks to the full width.
+void fillLine(char* line, const char* text) {
+  std::memset(line, ' ', kHostMsgLineLength);
+  std::size_t room = kHostMsgLineLength - kIndent;
+  std::size_t n = std::strlen(text);
+  std::memcpy(line + kIndent, text, n < room ? n : room);
+}
+
+// A host writer may have written past the text it was given; the text ends where it did.
+void restoreTerminator(const char* text, std::size_t length) {
+  if (text[length] != '\0') const_cast<char*>(text)[length] = '\0';
+}
+
+}  // namespace
+
+void BreWriteMessage(const char* text) {
+  static const int32_t kHistoryWidth = 132;
+  std::size_t n = std::strlen(text);
+  HOST_HISTWRITE(text, static_cast<int32_t>(n), &kHistoryWidth);
+  restoreTerminator(text, n);
+  std::size_t m = std::strlen(text);
+  HOST_TERMWRITE(text, static_cast<int32_t>(m));
+  restoreTerminator(text, m);
+}
+
+KOVAX_EXTERN_C void KOVAX_STDCALL KOVAX_BREERR(const int32_t* code) {
+  static const char kName[8] = {'B', 'R', 'E', 'U', 'T', 'I', 'L', 'S'};
+  static const int32_t kOne = 1;
+  static const int32_t kZero = 0;
+  const bool calculation = *code == 4;
+  const int32_t severity = calculation ? 2 : -1;
+  const int32_t flag = calculation ? 1 : 0;
+  if (HOST_MSGCHECK(kName, &severity, &kOne, &HOST_GLOBALS[5], &HOST_GLOBALS[7], &kZero, &flag, &HOST_MSGCTL[19]) ==
+      0)
+    return;
+  HostErrorLines lines = linesOf(*code);
+  for (int i = 0; i < lines.count; ++i) fillLine(HOST_MSGLINES + i * kHostMsgLineLength, lines.lines[i]);
+  const int32_t count = lines.count;
+  HOST_MSGPRINT(&count);
+}
