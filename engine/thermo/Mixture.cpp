@@ -29,6 +29,8 @@ Mixture::Mixture(const PropertyPackage& package, std::vector<const Component*> c
   sOffset_.resize(n);
   sSlope_.resize(n);
   oneMinusKij_.resize(n * n);
+  cpPoly_.resize(5 * n);
+  mw_.resize(n);
   for (std::size_t i = 0; i < n; ++i) {
     const Component* c = components_[i];
     if (!c) invalidInput("component " + std::to_string(i) + " of the mixture is missing");
@@ -38,6 +40,8 @@ Mixture::Mixture(const PropertyPackage& package, std::vector<const Component*> c
     const double sqrtAc = std::sqrt(ac_[i]);
     sOffset_[i] = sqrtAc * (1.0 + m_[i]);
     sSlope_[i] = sqrtAc * m_[i] / std::sqrt(c->tc);
+    for (int k = 0; k < 5; ++k) cpPoly_[5 * i + k] = c->cp[k];
+    mw_[i] = c->mw;
     for (std::size_t j = 0; j < n; ++j)
       oneMinusKij_[i * n + j] = 1.0 - package.kij(c->casInt, components_[j]->casInt);
   }
@@ -46,10 +50,13 @@ Mixture::Mixture(const PropertyPackage& package, std::vector<const Component*> c
 void MixtureModel::mix(const Mixture& m, double T, double P, const double* xIn, bool derivatives, double* work,
                        MixingState& st) {
   const std::size_t n = m.size();
-  double* x = work;
-  double* s = x + n;
-  double* psi = s + n;
-  double* pc = psi + n;
+  double* __restrict__ x = work;
+  double* __restrict__ s = x + n;
+  double* __restrict__ psi = s + n;
+  double* __restrict__ pc = psi + n;
+  const double* __restrict__ offset = m.sOffset_.data();
+  const double* __restrict__ slope = m.sSlope_.data();
+  const double* __restrict__ bi = m.b_.data();
   double sum = 0;
   for (std::size_t i = 0; i < n; ++i) sum += xIn[i];
   const double inv = 1.0 / sum;
@@ -57,21 +64,25 @@ void MixtureModel::mix(const Mixture& m, double T, double P, const double* xIn, 
   double b = 0;
   for (std::size_t i = 0; i < n; ++i) {
     x[i] = xIn[i] * inv;
-    s[i] = m.sOffset_[i] - m.sSlope_[i] * sqrtT;
+    s[i] = offset[i] - slope[i] * sqrtT;
     psi[i] = 0;
     pc[i] = 0;
-    b += x[i] * m.b_[i];
+    b += x[i] * bi[i];
   }
   // psi_i = sum_j (1 - k_ij) x_j s_j, by rows of the symmetric matrix; absent
   // components are skipped, so a pure component costs O(n).
   for (std::size_t j = 0; j < n; ++j) {
     if (x[j] == 0.0) continue;
-    const double* row = &m.oneMinusKij_[j * n];
+    const double* __restrict__ row = &m.oneMinusKij_[j * n];
     const double xs = x[j] * s[j];
-    for (std::size_t i = 0; i < n; ++i) psi[i] += row[i] * xs;
     if (derivatives) {
-      const double xc = x[j] * m.sSlope_[j];
-      for (std::size_t i = 0; i < n; ++i) pc[i] += row[i] * xc;
+      const double xc = x[j] * slope[j];
+      for (std::size_t i = 0; i < n; ++i) {
+        psi[i] += row[i] * xs;
+        pc[i] += row[i] * xc;
+      }
+    } else {
+      for (std::size_t i = 0; i < n; ++i) psi[i] += row[i] * xs;
     }
   }
   // a = sum x s psi; with s' = -c / (2 sqrt T) all T derivatives follow from
@@ -95,10 +106,10 @@ void MixtureModel::mix(const Mixture& m, double T, double P, const double* xIn, 
   st.b = b;
   st.a[0] = a;
   if (derivatives) {
-    const double t15 = T * sqrtT;
-    st.a[1] = -s2 / sqrtT;
-    st.a[2] = 0.5 * (s2 / t15 + s3 / T);
-    st.a[3] = -0.75 * (s2 / (t15 * T) + s3 / (T * T));
+    const double invT = 1.0 / T, invSqrtT = sqrtT * invT, invT15 = invSqrtT * invT;
+    st.a[1] = -s2 * invSqrtT;
+    st.a[2] = 0.5 * (s2 * invT15 + s3 * invT);
+    st.a[3] = -0.75 * invT * (s2 * invT15 + s3 * invT);
   } else {
     st.a[1] = st.a[2] = st.a[3] = 0;
   }

@@ -57,8 +57,9 @@ class MixtureModel {
   template <int K>
   static RootJets<K> rootJets(const Mixture& m, const MixingState& st, double Z0);
 
+  // withEntropy = false leaves S at zero and saves the logarithms it needs.
   template <int K>
-  static BulkJets<K> bulk(const Mixture& m, const MixingState& st, double Z0);
+  static BulkJets<K> bulk(const Mixture& m, const MixingState& st, double Z0, bool withEntropy = true);
 
   // ln phi_i (and d/dT when K = 1) of every component.
   template <int K>
@@ -74,7 +75,7 @@ class MixtureModel {
 
   // Ideal-gas H, S of the mixture's composition at (T, P) as jets of order K.
   template <int K>
-  static void idealGas(const Mixture& m, const MixingState& st, Jet<K>& H, Jet<K>& S);
+  static void idealGas(const Mixture& m, const MixingState& st, Jet<K>& H, Jet<K>& S, bool withEntropy = true);
 };
 
 // ---- templates -------------------------------------------------------------------
@@ -112,28 +113,29 @@ RootJets<K> MixtureModel::rootJets(const Mixture& m, const MixingState& st, doub
 }
 
 template <int K>
-void MixtureModel::idealGas(const Mixture& m, const MixingState& st, Jet<K>& H, Jet<K>& S) {
+void MixtureModel::idealGas(const Mixture& m, const MixingState& st, Jet<K>& H, Jet<K>& S, bool withEntropy) {
   const double R = kGasConstant, T = st.T, T0 = kReferenceT;
   double poly[5] = {0, 0, 0, 0, 0};  // Cp/R of the mixture
   double xlnx = 0;
   for (std::size_t i = 0; i < st.n; ++i) {
     const double xi = st.x[i];
     if (xi == 0.0) continue;
-    const auto& cp = m.components_[i]->cp;
+    const double* cp = &m.cpPoly_[5 * i];
     for (int k = 0; k < 5; ++k) poly[k] += xi * cp[k];
-    xlnx += xi * std::log(xi);
+    if (withEntropy) xlnx += xi * std::log(xi);
   }
   // Integrals of Cp/R and Cp/(R T) from T0, term by term.
-  double h = 0, sInt = poly[0] * std::log(T / T0);
+  static constexpr double kInverse[6] = {0.0, 1.0, 1.0 / 2, 1.0 / 3, 1.0 / 4, 1.0 / 5};
+  double h = 0, sInt = withEntropy ? poly[0] * std::log(T / T0) : 0.0;
   double tk = 1.0, t0k = 1.0;  // T^k, T0^k
   for (int k = 0; k < 5; ++k) {
-    if (k > 0) sInt += poly[k] * (tk - t0k) / k;
+    if (k > 0) sInt += poly[k] * (tk - t0k) * kInverse[k];
     tk *= T;
     t0k *= T0;
-    h += poly[k] * (tk - t0k) / (k + 1);
+    h += poly[k] * (tk - t0k) * kInverse[k + 1];
   }
   H.c[0] = R * h;
-  S.c[0] = R * (sInt - std::log(st.P / kReferenceP) - xlnx);
+  S.c[0] = withEntropy ? R * (sInt - std::log(st.P / kReferenceP) - xlnx) : 0.0;
   if constexpr (K > 0) {
     const Jet<K> Tj = Jet<K>::variable(T);
     Jet<K> cp = Jet<K>::constant(poly[4]);
@@ -148,7 +150,7 @@ void MixtureModel::idealGas(const Mixture& m, const MixingState& st, Jet<K>& H, 
 }
 
 template <int K>
-BulkJets<K> MixtureModel::bulk(const Mixture& m, const MixingState& st, double Z0) {
+BulkJets<K> MixtureModel::bulk(const Mixture& m, const MixingState& st, double Z0, bool withEntropy) {
   static_assert(K <= 2, "the mixing sums carry a_alpha derivatives up to the third");
   const CubicForm& f = *m.form_;
   const double R = kGasConstant, P = st.P, b = st.b;
@@ -168,15 +170,15 @@ BulkJets<K> MixtureModel::bulk(const Mixture& m, const MixingState& st, double Z
   // J = ln[(2V + b(u - s)) / (2V + b(u + s))] / (b s)
   const Jet<K> J = log((2.0 * V + b * (f.u - f.s)) / (2.0 * V + b * (f.u + f.s))) / (b * f.s);
   Jet<K> Hig, Sig;
-  idealGas<K>(m, st, Hig, Sig);
+  idealGas<K>(m, st, Hig, Sig, withEntropy);
   out.H = Hig + P * V - R * T + (a - T * da) * J;
-  out.S = Sig + R * log(r.Z - r.B) - da * J;
+  if (withEntropy) out.S = Sig + R * log(r.Z - r.B) - da * J;
   const Jet<K> vb = V - b;
   const Jet<K> den = V * V + b * (f.u * V + f.w * b);
   out.dPdV = -R * T / (vb * vb) + a * (2.0 * V + f.u * b) / (den * den);
   out.dPdT = R / vb - da / den;
   double mw = 0;
-  for (std::size_t i = 0; i < st.n; ++i) mw += st.x[i] * m.components_[i]->mw;
+  for (std::size_t i = 0; i < st.n; ++i) mw += st.x[i] * m.mw_[i];
   out.mw = mw;
   return out;
 }

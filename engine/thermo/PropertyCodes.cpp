@@ -43,7 +43,7 @@ ValueWithDerivative bulkProperty(const Mixture& m, int code, Root root, double T
   MixtureModel::mix(m, T, P, x, true, ws.data(), st);
   const double Z0 = MixtureModel::chooseRoot(m, st, root);
   if (code == kHeatCapacity || code == kSpeedOfSound) {
-    const BulkJets<2> j = MixtureModel::bulk<2>(m, st, Z0);
+    const BulkJets<2> j = MixtureModel::bulk<2>(m, st, Z0, false);
     const Jet<1> cp = derivativeOf(j.H);
     if (code == kHeatCapacity) return {cp.value(), cp.derivative()};
     const Jet<1> V = truncated<1>(j.V), dPdV = truncated<1>(j.dPdV), dPdT = truncated<1>(j.dPdT);
@@ -51,7 +51,7 @@ ValueWithDerivative bulkProperty(const Mixture& m, int code, Root root, double T
     const Jet<1> w = sqrt(-(V * V) * dPdV * cp / cv / (j.mw * 1e-3));
     return {w.value(), w.derivative()};
   }
-  const BulkJets<1> j = MixtureModel::bulk<1>(m, st, Z0);
+  const BulkJets<1> j = MixtureModel::bulk<1>(m, st, Z0, code == kGibbsEnergy || code == kEntropy);
   switch (code) {
     case kEnthalpy:
       return {j.H.value(), j.H.derivative()};

@@ -135,6 +135,8 @@ class Mixture {
   std::vector<double> ac_, b_, m_, oneMinusKij_;
   // sqrt(a_i alpha_i(T)) = sOffset_i - sSlope_i sqrt(T): the mixing rule works on these.
   std::vector<double> sOffset_, sSlope_;
+  // Ideal-gas Cp/R coefficients (5 per component) and molar masses, contiguous.
+  std::vector<double> cpPoly_, mw_;
   const CubicForm* form_ = nullptr;
 };
 
