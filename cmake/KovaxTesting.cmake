@@ -13,11 +13,16 @@ if(WIN32)
   set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine_prefix)
 endif()
 
-# kovax_add_gtest(name SOURCES ... [LIBS ...] [TIMEOUT s])
+# kovax_add_gtest(name SOURCES ... [LIBS ...] [TIMEOUT s] [FIXTURE f])
+# FIXTURE is the one CTest fixture the tests need under Wine (default engine_registered,
+# whose setup chains to wine_prefix; tests that need no engine give wine_prefix).
 function(kovax_add_gtest name)
-  cmake_parse_arguments(T "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT;FIXTURE" "SOURCES;LIBS" ${ARGN})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
+  endif()
+  if(NOT T_FIXTURE)
+    set(T_FIXTURE engine_registered)
   endif()
   add_executable(${name} ${T_SOURCES})
   kovax_target_defaults(${name})
@@ -27,7 +32,7 @@ function(kovax_add_gtest name)
     target_link_libraries(${name} PRIVATE ole32 oleaut32 uuid advapi32)
     # Tests are listed when ctest runs, so building needs no Wine.
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 90
-                         PROPERTIES FIXTURES_REQUIRED engine_registered TIMEOUT ${T_TIMEOUT})
+                         PROPERTIES FIXTURES_REQUIRED ${T_FIXTURE} TIMEOUT ${T_TIMEOUT})
   else()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${T_TIMEOUT})
   endif()
