@@ -1,0 +1,196 @@
+// KOVAX_CALCULATE: finds the engine calculator for the request's package name and
+// component list, dispatches to one of the eight Calc operations and copies the answers
+// into the caller's arrays. No unit is converted here.
+#include "properties/KovaxCalculate.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "common/ComError.h"
+#include "common/ComOwners.h"
+#include "common/ComPtr.h"
+#include "common/FpGuard.h"
+#include "host/BreDiagnostics.h"
+#include "link/BreEnvironmentCache.h"
+#include "link/BreInterfaces.h"
+#include "link/BreLinkState.h"
+#include "properties/BreCompositionArray.h"
+#include "properties/BrePropertyCodes.h"
+
+namespace kovax {
+namespace {
+
+constexpr int32_t kReportedFailure = 4;
+constexpr int32_t kGeneralFailure = 1;
+constexpr int32_t kCalculationHostError = 4;
+
+// The package name: the first 8 characters, ended at the first blank.
+struct PackageName {
+  char text[9] = {};
+  explicit PackageName(const char* name8) {
+    for (int i = 0; i < 8 && name8[i] != ' ' && name8[i] != '\0'; ++i) text[i] = name8[i];
+  }
+};
+
+void reportFailure(const char* text, int32_t* status) {
+  BreWriteMessage(text);
+  *status = kReportedFailure;
+  BreRaiseHostError(*status);
+}
+
+// A request the link cannot serve: no component map yet, or a negative count. Nothing is
+// looked up then; numbers outside the map are refused by the lookup itself.
+bool linkCanServe(int32_t n) { return breLinkState().breLink && n >= 0; }
+
+// Everything one request hands to each Calc operation in the same way.
+struct Request {
+  bre::IPhysProp* pp;
+  LONG code, phase;
+  LONG info = 0;  // shared by every operation of the request, never read
+  double T, P;
+  int32_t n;
+};
+
+// The texts of the operations of one family: value first, derivative second.
+struct FamilyTexts {
+  const char* value;
+  const char* derivative;
+};
+
+constexpr FamilyTexts kComponentTexts{"Failed in CalcComponent : KOVAX_CALCULATE",
+                                      "Failed in CalcComponent_dT : KOVAX_CALCULATE"};
+constexpr FamilyTexts kMixtureTexts{"Failed in CalcMixture : KOVAX_CALCULATE",
+                                    "Failed in CalcMixture_dT : KOVAX_CALCULATE"};
+constexpr FamilyTexts kInterPhaseTexts{"Failed in CalcInterPhase : KOVAX_CALCULATE",
+                                       "Failed in CalcInterPhase_dT : KOVAX_CALCULATE"};
+
+// One per-component operation: the engine's array is copied into out only when the call
+// succeeded and gave at least n doubles (a shorter answer counts as a failed operation).
+HRESULT callComponent(Request& r, bool derivative, BreComposition& x, double* out) {
+  SafeArray answer;
+  const HRESULT hr = derivative ? r.pp->CalcComponent_dT(r.code, r.phase, 0, &r.info, r.T, r.P, x.address(),
+                                                         answer.put())
+                                : r.pp->CalcComponent(r.code, r.phase, 0, &r.info, r.T, r.P, x.address(),
+                                                      answer.put());
+  if (FAILED(hr)) return hr;
+  VARTYPE vt = VT_EMPTY;
+  if (!answer.get() || answer.size() < static_cast<ULONG>(r.n) || FAILED(SafeArrayGetVartype(answer.get(), &vt)) ||
+      vt != VT_R8)
+    return E_UNEXPECTED;
+  if (r.n > 0) {
+    SafeArrayData<double> data(answer.get());
+    std::copy(data.data(), data.data() + r.n, out);
+  }
+  return hr;
+}
+
+HRESULT callFamily(Request& r, BreCalcFamily family, bool derivative, BreComposition& x, BreComposition& x2,
+                   double* out) {
+  switch (family) {
+    case BreCalcFamily::Component:
+      return callComponent(r, derivative, x, out);
+    case BreCalcFamily::Mixture:
+      return derivative ? r.pp->CalcMixture_dT(r.code, r.phase, 0, &r.info, r.T, r.P, x.address(), out)
+                        : r.pp->CalcMixture(r.code, r.phase, 0, &r.info, r.T, r.P, x.address(), out);
+    default:
+      return derivative
+                 ? r.pp->CalcInterPhase_dT(r.code, r.phase, 0, &r.info, r.T, r.P, x.address(), x2.address(), out)
+                 : r.pp->CalcInterPhase(r.code, r.phase, 0, &r.info, r.T, r.P, x.address(), x2.address(), out);
+  }
+}
+
+// One component: value and derivative from the pure operations. A failure is reported
+// here and goes no further.
+void calculatePure(Request& r, int32_t position, int32_t kind, double* value, double* derivative, int32_t* status) {
+  if (kind == 1 || kind == 3) {
+    if (FAILED(r.pp->CalcPure(r.code, r.phase, 0, &r.info, r.T, r.P, position, value)))
+      reportFailure("Failed in CalcPure : KOVAX_CALCULATE", status);
+  }
+  if (kind == 2 || kind == 3) {
+    if (FAILED(r.pp->CalcPure_dT(r.code, r.phase, 0, &r.info, r.T, r.P, position, derivative)))
+      reportFailure("Failed in CalcPure_dT : KOVAX_CALCULATE", status);
+  }
+}
+
+// Several components: the component, mixture or inter-phase operations. An unusable
+// composition gives the missing value and calls nothing. If the last operation called
+// failed, its HRESULT is raised to the general handler.
+void calculateFamily(Request& r, BreCalcFamily family, BreComposition& x, const double* x2Fractions,
+                     int32_t kind, double* value, double* derivative, double missing, int32_t* status) {
+  BreComposition x2;
+  if (family == BreCalcFamily::InterPhase) {
+    x2 = BreMakeComposition(x2Fractions, r.n, missing, false);
+    x.unusable = x.unusable || x2.unusable;
+  }
+  const FamilyTexts& texts = family == BreCalcFamily::Component ? kComponentTexts
+                             : family == BreCalcFamily::Mixture ? kMixtureTexts
+                                                                : kInterPhaseTexts;
+  const int32_t results = family == BreCalcFamily::Component ? r.n : 1;
+  HRESULT last = S_OK;
+  for (const bool isDerivative : {false, true}) {
+    if (!(isDerivative ? kind == 2 || kind == 3 : kind == 1 || kind == 3)) continue;
+    double* out = isDerivative ? derivative : value;
+    if (x.unusable) {
+      std::fill(out, out + results, missing);
+      continue;
+    }
+    last = callFamily(r, family, isDerivative, x, x2, out);
+    if (FAILED(last)) reportFailure(isDerivative ? texts.derivative : texts.value, status);
+  }
+  if (FAILED(last)) throw ComError(last, r.pp, &bre::IID_IPhysProp);
+}
+
+void calculate(const char* name, int32_t code, int32_t phase, const int32_t* list, int32_t n, double T, double P,
+               const double* x, const double* x2, int32_t kind, double* value, double* derivative, double missing,
+               int32_t* status) {
+  const PackageName package(name);
+  ComPtr<bre::IPhysProp> pp = GetPhysPropPtr(package.text, n, list, status);
+  if (!pp) {
+    reportFailure("Error in KOVAX_CALCULATE : Failed to GetPhysPropPtr", status);
+    return;
+  }
+  BreComposition composition = BreMakeComposition(x, n, missing, true);
+  Request r{pp.get(), code, phase, 0, T, P, n};
+  if (n == 1) {
+    const int32_t position = breLinkState().breLink->breIndexOfHost[static_cast<std::size_t>(list[0] - 1)];
+    calculatePure(r, position, kind, value, derivative, status);
+    return;
+  }
+  const BreCalcFamily family = BreCalcFamilyOf(code);
+  if (family == BreCalcFamily::Invalid) {
+    reportFailure("Invalid property ID specified : KOVAX_CALCULATE", status);
+    throw ComError(E_FAIL);
+  }
+  calculateFamily(r, family, composition, x2, kind, value, derivative, missing, status);
+}
+
+}  // namespace
+}  // namespace kovax
+
+KOVAX_EXTERN_C void KOVAX_STDCALL KOVAX_CALCULATE(const char* name, const int32_t* code, const int32_t* phase,
+                                                  const int32_t* /*unused*/, const int32_t* list, const int32_t* n,
+                                                  const double* temperature, const double* pressure,
+                                                  const double* x, const double* x2, const int32_t* kind,
+                                                  double* value, double* derivative, const double* missing,
+                                                  int32_t* status) {
+  using namespace kovax;
+  const FpGuard fpGuard;
+  *status = 0;
+  if (!linkCanServe(*n)) {
+    reportFailure("Error in KOVAX_CALCULATE : Failed to GetPhysPropPtr", status);
+    return;
+  }
+  try {
+    calculate(name, *code, *phase, list, *n, *temperature, *pressure, x, x2, *kind, value, derivative, *missing,
+              status);
+  } catch (const ComError& e) {
+    BreWriteMessage("Error in KOVAX_CALCULATE");
+    BreWriteMessage(comErrorDescription(e.hr()).c_str());
+    *status = kGeneralFailure;
+    BreRaiseHostError(kCalculationHostError);
+  } catch (...) {
+    BreWriteMessage("Error in KOVAX_CALCULATE");
+    *status = kGeneralFailure;
+    BreRaiseHostError(kCalculationHostError);
+  }
+}

@@ -1,0 +1,18 @@
+// One property request on one host component list at one temperature and pressure,
+// answered by the engine's property calculator. Internal: called by KOVAX_TAVBRE in the
+// host's convention (every argument by address), not exported.
+#pragma once
+
+#include <cstdint>
+
+#include "common/KovaxCall.h"
+
+// kind: 1 value, 2 temperature derivative, 3 both; any other value computes nothing.
+// missing: the host's missing-value marker. status: 0 success, 4 a reported failure, 1 a
+// failure caught by the general handler.
+KOVAX_EXTERN_C void KOVAX_STDCALL KOVAX_CALCULATE(const char* name, const int32_t* code, const int32_t* phase,
+                                                  const int32_t* unused, const int32_t* list, const int32_t* n,
+                                                  const double* temperature, const double* pressure,
+                                                  const double* x, const double* x2, const int32_t* kind,
+                                                  double* value, double* derivative, const double* missing,
+                                                  int32_t* status);
