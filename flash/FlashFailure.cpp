@@ -1,0 +1,21 @@
+#include "flash/FlashFailure.h"
+
+#include "host/BreDiagnostics.h"
+
+namespace kovax {
+
+void FailFlash(const FlashArguments& args, std::initializer_list<const char*> texts) noexcept {
+  *args.status = -1;
+  try {
+    for (const char* text : texts) BreWriteMessage(text);
+    BreRaiseHostError(4);
+  } catch (...) {
+    // The host's writers do not throw; nothing may leave towards the host regardless.
+  }
+}
+
+void FailFlash(const FlashArguments& args, const std::string& text) noexcept {
+  FailFlash(args, {text.c_str()});
+}
+
+}  // namespace kovax

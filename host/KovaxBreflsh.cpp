@@ -1,0 +1,117 @@
+#include <cstring>
+
+#include "common/FpGuard.h"
+#include "flash/KovaxFlashCalculate.h"
+#include "host/HostServices.h"
+#include "host/KovaxFlashRoutine.h"
+
+namespace {
+
+// Byte offsets in the host's stream work area.
+constexpr int kStreamS1 = 0;  // base of the stream work reals in RB
+constexpr int kStreamS2 = 4;  // base of the stream work integers in IB
+constexpr int kStreamListed = 8;
+constexpr int kStreamTemperature = 64;
+constexpr int kStreamPressure = 72;
+constexpr int kStreamVapourFraction = 80;
+constexpr int kStreamBeta = 96;
+
+// Byte offsets in the host's flash work area.
+constexpr int kFlashK1Position = 24;
+constexpr int kFlashK2Position = 28;
+constexpr int kFlashZFeedOffset = 56;  // F15 .. F19: five consecutive words
+constexpr int kFlashListOffset = 100;  // F26
+constexpr int kFlashVapourEnthalpy = 184;  // then liquid, liquid 1, liquid 2, 8 bytes apart
+constexpr int kFlashVapourEntropy = 216;
+constexpr int kFlashVapourVolume = 248;
+constexpr int kFlashVapourValue11 = 280;
+
+char* bytesOf(int32_t* area) { return reinterpret_cast<char*>(area); }
+int32_t integerAt(int32_t* area, int byteOffset) {
+  int32_t value;
+  std::memcpy(&value, bytesOf(area) + byteOffset, sizeof value);
+  return value;
+}
+double* realAt(int32_t* area, int byteOffset) { return reinterpret_cast<double*>(bytesOf(area) + byteOffset); }
+int32_t* integerAddress(int32_t* area, int byteOffset) {
+  return reinterpret_cast<int32_t*>(bytesOf(area) + byteOffset);
+}
+
+// RB(k) and IB(k) of the pool, 1-based.
+double* poolReal(int32_t k) { return reinterpret_cast<double*>(bytesOf(HOST_POOL) + 8 * (k - 1)); }
+int32_t* poolInteger(int32_t k) { return &HOST_POOL[k - 1]; }
+
+// The four phase slots of one property, in the flash's order: whole liquid, first
+// liquid, second liquid, vapour (the area holds vapour first).
+struct PhaseSlots {
+  double* liquid;
+  double* liquid1;
+  double* liquid2;
+  double* vapour;
+};
+PhaseSlots phaseSlots(int vapourByteOffset) {
+  return {realAt(HOST_FLASHWORK, vapourByteOffset + 8), realAt(HOST_FLASHWORK, vapourByteOffset + 16),
+          realAt(HOST_FLASHWORK, vapourByteOffset + 24), realAt(HOST_FLASHWORK, vapourByteOffset)};
+}
+
+// Flash codes whose first value is a pressure take the stream's when it is not above 0;
+// code 2's pressure is its second value.
+void applyDefaultPressure(int32_t flashCode, double* spec1, double* spec2) {
+  const double streamPressure = *realAt(HOST_STREAMWORK, kStreamPressure);
+  switch (flashCode) {
+    case 1:
+    case 3:
+    case 6:
+    case 7:
+      if (!(*spec1 > 0.0)) *spec1 = streamPressure;
+      break;
+    case 2:
+      if (!(*spec2 > 0.0)) *spec2 = streamPressure;
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+KOVAX_EXTERN_C KOVAX_EXPORT void KOVAX_STDCALL KOVAX_BREFLSH(double* stream, const void*, const void*, const void*,
+                                                             const int32_t* nameBlockId, const int32_t* flashCode,
+                                                             const void*, const void*, const void*, const void*,
+                                                             const void*, const void*, const int32_t* updateStream,
+                                                             double* kValueArray, const void*, int32_t* status,
+                                                             const double* spec1, const double* spec2) {
+  kovax::FpGuard fpGuard;
+  if (*nameBlockId == 0) return;
+
+  // A block the host cannot find names no package: the flash then reports the load failure.
+  char name[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  const int32_t nameLocation = HOST_FINDBLOCK(nameBlockId);
+  if (nameLocation > 0) std::memcpy(name, poolInteger(nameLocation), sizeof name);
+  double firstValue = *spec1;
+  double secondValue = *spec2;
+  applyDefaultPressure(*flashCode, &firstValue, &secondValue);
+
+  // The work areas are read now: the host may have moved its arrays since the last flash.
+  const int32_t s1 = integerAt(HOST_STREAMWORK, kStreamS1);
+  const int32_t s2 = integerAt(HOST_STREAMWORK, kStreamS2);
+  double* compositions[5];
+  for (int a = 0; a < 5; ++a) compositions[a] = poolReal(s1 + integerAt(HOST_FLASHWORK, kFlashZFeedOffset + 4 * a));
+  int32_t* componentList = poolInteger(s2 + integerAt(HOST_FLASHWORK, kFlashListOffset));
+  double* kLiquid1 = kValueArray + (integerAt(HOST_FLASHWORK, kFlashK1Position) - 1);
+  double* kLiquid2 = kValueArray + (integerAt(HOST_FLASHWORK, kFlashK2Position) - 1);
+  const PhaseSlots volume = phaseSlots(kFlashVapourVolume);
+  const PhaseSlots enthalpy = phaseSlots(kFlashVapourEnthalpy);
+  const PhaseSlots entropy = phaseSlots(kFlashVapourEntropy);
+  const PhaseSlots value11 = phaseSlots(kFlashVapourValue11);
+
+  KOVAX_FLASHCALCULATE(name, HOST_COMPCOUNTS, stream, flashCode, &firstValue, &secondValue,
+                       realAt(HOST_STREAMWORK, kStreamTemperature), realAt(HOST_STREAMWORK, kStreamPressure),
+                       compositions[0], compositions[1], compositions[2], compositions[3], compositions[4], kLiquid1,
+                       kLiquid2, volume.liquid, volume.liquid1, volume.liquid2, volume.vapour, enthalpy.liquid,
+                       enthalpy.liquid1, enthalpy.liquid2, enthalpy.vapour, entropy.liquid, entropy.liquid1,
+                       entropy.liquid2, entropy.vapour, value11.liquid, value11.liquid1, value11.liquid2,
+                       value11.vapour, realAt(HOST_STREAMWORK, kStreamBeta),
+                       realAt(HOST_STREAMWORK, kStreamVapourFraction), HOST_RGLOBALS,
+                       integerAddress(HOST_STREAMWORK, kStreamListed), componentList, updateStream, status);
+}
