@@ -2,7 +2,9 @@
 // database for one host component list, with the environment records built on it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -20,6 +22,11 @@ struct BreComponentSet {
   BreEnvironment* owner = nullptr;
   ComPtr<bre::IPhysProp> physProp;
   std::unique_ptr<BreComponentSet> next;
+
+  BreComponentSet() = default;
+  BreComponentSet(const BreComponentSet&) = delete;
+  BreComponentSet& operator=(const BreComponentSet&) = delete;
+  ~BreComponentSet();  // the indices, then the calculator; `next` is unlinked by the owner
 };
 
 // One record per property-package name a calculation asked for.
@@ -48,12 +55,19 @@ class BreLink {
   BreLink& operator=(const BreLink&) = delete;
   ~BreLink();
 
-  bool IsSameComponentList(int32_t count, const char* table) const;
+  // Same count and the same 16 count bytes; defined here so that the unchanged-list path
+  // of the link start is one integer compare and one memcmp.
+  bool IsSameComponentList(int32_t count, const char* table) const {
+    if (count != componentCount) return false;
+    return count == 0 || std::memcmp(table, casTable.data(), static_cast<std::size_t>(count) * kCasEntryBytes) == 0;
+  }
   int32_t ComponentCount() const { return componentCount; }
   bool IsAvailable(int32_t hostNumber) const { return available[static_cast<std::size_t>(hostNumber - 1)] != 0; }
   BreEnvironment* FirstEnvironment() const { return environments.get(); }
   // The engine component number of one 16-character entry, or -1.
   static int32_t ParseCasNumber(const char* entry);
+
+  static constexpr std::size_t kCasEntryBytes = 16;
 
   int32_t componentCount = 0;
   std::vector<int32_t> breIds;

@@ -1,0 +1,150 @@
+#include "link/BreLinkLifecycle.h"
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <new>
+
+#include "common/ComCall.h"
+#include "common/FpGuard.h"
+#include "host/BreDiagnostics.h"
+#include "link/BreInterfaces.h"
+#include "link/BreLinkState.h"
+#include "link/BreUtils.h"
+
+namespace kovax {
+
+namespace {
+
+constexpr int32_t kStatusNotInstalled = 2;
+constexpr int32_t kStatusStartFailed = 3;
+// In-process server, in-process handler, local server and remote server.
+constexpr DWORD kApplicationContext = 0x17;
+
+// CoCreateInstance, OleRun, QueryInterface for the application interface, in that order;
+// `application` is filled only when all three succeed.
+HRESULT createApplication(ComPtr<bre::IBreApplication>& application) {
+  ComPtr<IUnknown> unknown;
+  HRESULT hr = CoCreateInstance(bre::CLSID_BreApplication, nullptr, kApplicationContext, IID_IUnknown,
+                                unknown.putVoid());
+  if (FAILED(hr)) return hr;
+  if (!unknown) return E_POINTER;
+  hr = OleRun(unknown.get());
+  if (FAILED(hr)) return hr;
+  ComPtr<bre::IBreApplication> answer;
+  hr = unknown->QueryInterface(bre::IID_IBreApplication, answer.putVoid());
+  if (FAILED(hr)) return hr;
+  if (!answer) return E_POINTER;
+  unknown.reset();
+  application = std::move(answer);
+  return S_OK;
+}
+
+void fetchWorkspace(BreLinkState& state) {
+  ComPtr<bre::IBreWorkspace> workspace;
+  comCall(state.breApplication, &bre::IBreApplication::GetWorkspace, workspace.put());
+  state.breWorkspace = std::move(workspace);
+}
+
+// The routine's closing text, the link taken down, then the host error: the host sees the
+// specific texts first and raises its error with the link already down.
+void refuse(int32_t code, int32_t* status) {
+  BreWriteMessage("Error in KOVAX_INITIALIZE");
+  *status = code;
+  KOVAX_TERMINATE();
+  BreRaiseHostError(code);
+}
+
+// Everything after the unchanged-list test: the start or rebuild of the link, under the
+// floating-point guard because it runs engine code.
+void startLink(int32_t n, const char* casTable, HRESULT comStart, int32_t* status) {
+  FpGuard guard;
+  BreLinkState& state = breLinkState();
+  try {
+    try {
+      checkHr(comStart);
+      if (n < 0) {
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "Error: Component count %d given to KOVAX_INITIALIZE is negative; the host's component "
+                      "list must hold 0 or more components",
+                      static_cast<int>(n));
+        BreWriteMessage(text);
+        refuse(kStatusStartFailed, status);
+        return;
+      }
+      if (state.breLink) {
+        // The list has changed: a new map and workspace on the same application object.
+        state.breLink.reset();
+        state.breWorkspace.reset();
+        fetchWorkspace(state);
+      } else {
+        state.breApplication.reset();
+        const HRESULT hr = createApplication(state.breApplication);
+        if (FAILED(hr)) {
+          BreWriteMessage("Failed to CreateInstance of ZivAre in kovaxshim");
+          throw ComError(hr);
+        }
+        fetchWorkspace(state);
+      }
+      state.breLink = std::make_unique<BreLink>(n, casTable);
+    } catch (const ComError&) {
+      // The HRESULT itself is not reported: the failing step has written its own text.
+      refuse(kStatusStartFailed, status);
+    } catch (const std::bad_alloc&) {
+      char text[160];
+      std::snprintf(text, sizeof text,
+                    "Error: Out of memory while building the component map of %d components; free memory or "
+                    "shorten the component list",
+                    static_cast<int>(n));
+      BreWriteMessage(text);
+      refuse(kStatusStartFailed, status);
+    } catch (const std::exception& e) {
+      char text[200];
+      std::snprintf(text, sizeof text, "Error: Unexpected failure while starting the link to ZivAre: %.120s",
+                    e.what());
+      BreWriteMessage(text);
+      refuse(kStatusStartFailed, status);
+    }
+  } catch (...) {
+    // A failure while reporting a failure: the link is taken down all the same.
+    *status = kStatusStartFailed;
+    KOVAX_TERMINATE();
+  }
+}
+
+}  // namespace
+
+}  // namespace kovax
+
+KOVAX_EXTERN_C KOVAX_EXPORT void KOVAX_STDCALL KOVAX_INITIALIZE(const int32_t* nComp, const char* casTable,
+                                                                int32_t* status) {
+  using namespace kovax;
+  // The unchanged list is the common case: two flag tests, one integer compare and one
+  // memcmp. It runs no engine code and no floating point, so it needs no guard.
+  *status = 0;
+  if (BreCheckInstallation() < 0) {
+    FpGuard guard;
+    try {
+      refuse(kStatusNotInstalled, status);
+    } catch (...) {
+      KOVAX_TERMINATE();
+    }
+    return;
+  }
+  const HRESULT comStart = BreInitializeCom();
+  const int32_t n = *nComp;
+  const BreLink* link = breLinkState().breLink.get();
+  if (comStart >= 0 && link && link->IsSameComponentList(n, casTable)) return;
+  startLink(n, casTable, comStart, status);
+}
+
+KOVAX_EXTERN_C KOVAX_EXPORT void KOVAX_STDCALL KOVAX_TERMINATE() {
+  using namespace kovax;
+  FpGuard guard;
+  BreLinkState& state = breLinkState();
+  state.breLink.reset();
+  state.breWorkspace.reset();
+  state.breApplication.reset();
+  BreUninitializeCom();
+}
