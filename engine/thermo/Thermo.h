@@ -124,6 +124,9 @@ class Mixture {
   ValueWithDerivative mixtureProperty(int code, int phase, double T, double P, const double* x) const;
   void componentProperty(int code, int phase, double T, double P, const double* x, double* values,
                          double* derivatives) const;
+  // Code 10: tpd = sum x2_i [ln x2_i + ln phi_i(x2) - ln x_i - ln phi_i(x)], both
+  // compositions normalised and on the given phase's root; components absent from x2 add
+  // nothing, a component in x2 but absent from x is refused.
   ValueWithDerivative interPhaseProperty(int code, int phase, double T, double P, const double* x,
                                          const double* x2) const;
 
