@@ -13,11 +13,16 @@ if(WIN32)
   set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine_prefix)
 endif()
 
-# kovax_add_gtest(name SOURCES ... [LIBS ...] [TIMEOUT s] [FIXTURE f])
+# kovax_add_gtest(name SOURCES ... [LIBS ...] [TIMEOUT s] [FIXTURE f] [RESOURCE_LOCK r])
 # FIXTURE is the one CTest fixture the tests need under Wine (default engine_registered,
 # whose setup chains to wine_prefix; tests that need no engine give wine_prefix).
+# RESOURCE_LOCK: tests that change a shared resource (the engine's registry keys) take it.
 function(kovax_add_gtest name)
-  cmake_parse_arguments(T "" "TIMEOUT;FIXTURE" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT;FIXTURE;RESOURCE_LOCK" "SOURCES;LIBS" ${ARGN})
+  set(T_EXTRA_PROPERTIES)
+  if(T_RESOURCE_LOCK)
+    set(T_EXTRA_PROPERTIES RESOURCE_LOCK ${T_RESOURCE_LOCK})
+  endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
@@ -32,8 +37,8 @@ function(kovax_add_gtest name)
     target_link_libraries(${name} PRIVATE ole32 oleaut32 uuid advapi32)
     # Tests are listed when ctest runs, so building needs no Wine.
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 90
-                         PROPERTIES FIXTURES_REQUIRED ${T_FIXTURE} TIMEOUT ${T_TIMEOUT})
+                         PROPERTIES FIXTURES_REQUIRED ${T_FIXTURE} TIMEOUT ${T_TIMEOUT} ${T_EXTRA_PROPERTIES})
   else()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${T_TIMEOUT})
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${T_TIMEOUT} ${T_EXTRA_PROPERTIES})
   endif()
 endfunction()
