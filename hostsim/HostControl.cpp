@@ -215,3 +215,10 @@ KOVAX_HOSTCTL_API int32_t HostSim_CallCount(int32_t service) {
   if (service < 0 || service >= HOST_SERVICE_COUNT) return -1;
   return hostState().captures.calls[service];
 }
+KOVAX_HOSTCTL_API int32_t HostSim_CallSequenceLength() {
+  return static_cast<int32_t>(hostState().captures.sequence.size());
+}
+KOVAX_HOSTCTL_API int32_t HostSim_CallSequenceAt(int32_t index) {
+  const auto& sequence = hostState().captures.sequence;
+  return index >= 0 && index < static_cast<int32_t>(sequence.size()) ? sequence[index] : -1;
+}

@@ -112,3 +112,6 @@ KOVAX_HOSTCTL_API int32_t HostSim_MsgCheckCallAt(int32_t index, HostMsgCheckCall
 // Component index and "one" argument of each HOST_COMPCAS call.
 KOVAX_HOSTCTL_API int32_t HostSim_CompCasCallAt(int32_t index, int32_t* component, int32_t* one);  // 1 if found
 KOVAX_HOSTCTL_API int32_t HostSim_CallCount(int32_t service);  // a HostService; -1 for another value
+// Every service call in the order made, for checks of what came first.
+KOVAX_HOSTCTL_API int32_t HostSim_CallSequenceLength();
+KOVAX_HOSTCTL_API int32_t HostSim_CallSequenceAt(int32_t index);  // a HostService; -1 past the end

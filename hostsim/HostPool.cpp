@@ -44,6 +44,10 @@ int32_t blockLocation(int32_t id) {
   return it == blocks.end() ? 0 : it->second.location;
 }
 
-void countCall(HostService service) { ++hostState().captures.calls[service]; }
+void countCall(HostService service) {
+  HostCaptures& c = hostState().captures;
+  ++c.calls[service];
+  c.sequence.push_back(service);
+}
 
 }  // namespace kovax::hostsim

@@ -32,6 +32,7 @@ struct HostCaptures {
   std::vector<HostMsgCheckCall> msgChecks;
   std::vector<std::array<int32_t, 2>> compCasCalls;  // component, one
   std::array<int32_t, HOST_SERVICE_COUNT> calls{};
+  std::vector<int32_t> sequence;  // services in call order
 };
 
 struct HostState {
