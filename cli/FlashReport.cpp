@@ -1,0 +1,128 @@
+#include "cli/FlashReport.h"
+
+#include <cstdio>
+#include <string>
+
+namespace kovax::cli {
+
+namespace {
+
+const char* const kPhaseNames[4] = {"vapour", "liquid", "liquid1", "liquid2"};
+
+const PhaseOutputs& phase(const FlashOutcome& f, int i) {
+  switch (i) {
+    case 0: return f.vapour;
+    case 1: return f.liquid;
+    case 2: return f.liquid1;
+    default: return f.liquid2;
+  }
+}
+
+// Fractions of the feed: the vapour, then the first and second liquid's shares of the rest.
+double phaseFraction(const FlashOutcome& f, int i) {
+  switch (i) {
+    case 0: return f.vapourFraction;
+    case 1: return 1 - f.vapourFraction;
+    case 2: return (1 - f.vapourFraction) * f.beta;
+    default: return (1 - f.vapourFraction) * (1 - f.beta);
+  }
+}
+
+std::string number(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.10g", v);
+  return text;
+}
+
+}  // namespace
+
+nlohmann::json flashJson(const StreamInput& stream, const FlashOutcome& f) {
+  nlohmann::json j;
+  j["status"] = f.status;
+  j["flashCode"] = f.code;
+  j["components"] = stream.components;
+  j["temperature"] = f.temperature;
+  j["pressure"] = f.pressure;
+  j["vapourFraction"] = f.vapourFraction;
+  j["beta"] = f.beta;
+  j["zFeed"] = f.zFeed;
+  j["yVapour"] = f.vapour.x;
+  j["xLiquid"] = f.liquid.x;
+  j["xLiquid1"] = f.liquid1.x;
+  j["xLiquid2"] = f.liquid2.x;
+  j["kLiquid1"] = f.kLiquid1;
+  j["kLiquid2"] = f.kLiquid2;
+  const char* const suffix[4] = {"Vapour", "Liquid", "Liquid1", "Liquid2"};
+  for (int i = 0; i < 4; ++i) {
+    const PhaseOutputs& p = phase(f, i);
+    j[std::string("h") + suffix[i]] = p.h;
+    j[std::string("s") + suffix[i]] = p.s;
+    j[std::string("v") + suffix[i]] = p.v;
+    j[std::string("q") + suffix[i]] = p.q;
+  }
+  if (f.updated) {
+    const std::size_t n = stream.flows.size();
+    j["stream"] = f.stream;
+    j["nListed"] = f.nListed;
+    j["componentList"] = f.componentList;
+    j["streamTemperature"] = f.stream[n + 1];
+    j["streamPressure"] = f.stream[n + 2];
+    j["streamSpecificEnthalpy"] = f.stream[n + 3];
+    j["streamVapourFraction"] = f.stream[n + 4];
+    j["streamLiquidFraction"] = f.stream[n + 5];
+    j["streamSpecificEntropy"] = f.stream[n + 6];
+    j["streamDensity"] = f.stream[n + 7];
+  }
+  return j;
+}
+
+void printFlashTable(std::ostream& out, const StreamInput& stream, const FlashOutcome& f) {
+  char line[256];
+  std::snprintf(line, sizeof line, "flash code %d: status %d\n", f.code, f.status);
+  out << line;
+  std::snprintf(line, sizeof line, "  T = %.6f K   P = %.3f Pa   vapour fraction = %.8f   beta = %.8f\n",
+                f.temperature, f.pressure, f.vapourFraction, f.beta);
+  out << line;
+  std::snprintf(line, sizeof line, "  %-18s %14s %14s %14s %14s %14s %14s\n", "component", "zFeed", "yVapour",
+                "xLiquid1", "xLiquid2", "kLiquid1", "kLiquid2");
+  out << line;
+  for (std::size_t i = 0; i < stream.components.size(); ++i) {
+    std::snprintf(line, sizeof line, "  %-18s %14.8g %14.8g %14.8g %14.8g %14.8g %14.8g\n",
+                  stream.components[i].c_str(), f.zFeed[i], f.vapour.x[i], f.liquid1.x[i], f.liquid2.x[i],
+                  f.kLiquid1[i], f.kLiquid2[i]);
+    out << line;
+  }
+  std::snprintf(line, sizeof line, "  %-8s %12s %16s %16s %16s %16s\n", "phase", "fraction", "H J/kmol",
+                "S J/(kmol K)", "V m3/kmol", "value 11");
+  out << line;
+  for (int i = 0; i < 4; ++i) {
+    const PhaseOutputs& p = phase(f, i);
+    std::snprintf(line, sizeof line, "  %-8s %12.8f %16.8g %16.8g %16.8g %16.8g\n", kPhaseNames[i],
+                  phaseFraction(f, i), p.h, p.s, p.v, p.q);
+    out << line;
+  }
+  if (f.updated) {
+    const std::size_t n = stream.flows.size();
+    std::snprintf(line, sizeof line,
+                  "  updated stream: T %.6f K, P %.3f Pa, H %.8g J/kg, S %.8g J/(kg K), vapour %.8f, liquid %.8f, "
+                  "density %.8g kg/m3\n",
+                  f.stream[n + 1], f.stream[n + 2], f.stream[n + 3], f.stream[n + 6], f.stream[n + 4],
+                  f.stream[n + 5], f.stream[n + 7]);
+    out << line;
+  }
+}
+
+void printFlashCsv(std::ostream& out, const StreamInput& stream, const FlashOutcome& f) {
+  out << "phase,fraction,h,s,v,q";
+  for (const auto& c : stream.components) out << ",x_" << c;
+  out << '\n';
+  for (int i = 0; i < 4; ++i) {
+    const PhaseOutputs& p = phase(f, i);
+    out << kPhaseNames[i] << ',' << number(phaseFraction(f, i)) << ',' << number(p.h) << ',' << number(p.s) << ','
+        << number(p.v) << ',' << number(p.q);
+    for (double x : p.x) out << ',' << number(x);
+    out << '\n';
+  }
+}
+
+}  // namespace kovax::cli

@@ -1,0 +1,108 @@
+#include "cli/FlashRun.h"
+
+#include <cmath>
+
+#include "cli/CliError.h"
+#include "hostsim/HostControl.h"
+#include "hostsim/HostWorkAreas.h"
+
+namespace kovax::cli {
+
+namespace {
+
+// Byte offsets of the results in the host's work areas.
+constexpr int32_t kListed = 8, kTemperature = 64, kPressure = 72, kVapourFraction = 80, kBeta = 96;
+constexpr int32_t kH[4] = {184, 192, 200, 208};  // vapour, liquid, liquid 1, liquid 2
+constexpr int32_t kS[4] = {216, 224, 232, 240};
+constexpr int32_t kV[4] = {248, 256, 264, 272};
+constexpr int32_t kQ[4] = {280, 288, 296, 304};
+
+PhaseOutputs phaseOutputs(int slot, const double* x, std::size_t n) {
+  PhaseOutputs p;
+  p.x.assign(x, x + n);
+  p.h = HostSim_FlashWorkReal(kH[slot]);
+  p.s = HostSim_FlashWorkReal(kS[slot]);
+  p.v = HostSim_FlashWorkReal(kV[slot]);
+  p.q = HostSim_FlashWorkReal(kQ[slot]);
+  return p;
+}
+
+bool given(double v) { return !std::isnan(v); }
+
+}  // namespace
+
+FlashRequest flashRequestFromPair(double t, double p, double h, double s, double vf) {
+  int count = given(t) + given(p) + given(h) + given(s) + given(vf);
+  FlashRequest r;
+  if (count != 2)
+    throw BadInput("give exactly two of --T, --P, --H, --S, --VF (or --code with --spec1 and --spec2); got " +
+                   std::to_string(count));
+  if (given(t) && given(p)) {
+    r.code = 2, r.spec1 = t, r.spec2 = p;
+  } else if (given(p) && given(h)) {
+    r.code = 1, r.spec1 = p, r.specificEnthalpy = h;
+  } else if (given(p) && given(vf)) {
+    r.code = 3, r.spec1 = p, r.spec2 = vf;
+  } else if (given(t) && given(h)) {
+    r.code = 4, r.spec1 = t, r.specificEnthalpy = h;
+  } else if (given(t) && given(vf)) {
+    r.code = 5, r.spec1 = t, r.spec2 = vf;
+  } else if (given(p) && given(s)) {
+    r.code = 6, r.spec1 = p, r.specificEntropy = s;
+  } else {
+    throw BadInput("this pair of specifications has no flash code; use T-P, P-H, P-VF, T-H, T-VF or P-S");
+  }
+  if (given(vf) && (vf < 0 || vf > 1)) throw BadInput("--VF: " + std::to_string(vf) + " is outside 0..1");
+  return r;
+}
+
+FlashOutcome runFlash(PluginSession& plugin, const StreamInput& stream, const FlashRequest& request) {
+  const std::size_t n = stream.flows.size();
+  FlashOutcome out;
+  out.code = request.code;
+
+  int32_t ready = 0;
+  plugin.getCas(&ready);
+  if (!ready) {
+    out.status = -1;
+    return out;
+  }
+  HostFlashAreas areas{};
+  if (HostSim_LayOutFlashWorkAreas(static_cast<int32_t>(n), &areas) != 0)
+    throw std::runtime_error("the host's pool is full; cannot lay out the flash work areas");
+  const int32_t nameBlock = HostSim_NewNameBlock(request.package.c_str());
+
+  out.stream.assign(n + 9, 0.0);
+  for (std::size_t i = 0; i < n; ++i) out.stream[i] = stream.flows[i];
+  out.stream[n] = stream.totalFlow();
+  out.stream[n + 3] = request.specificEnthalpy;
+  out.stream[n + 6] = request.specificEntropy;
+  out.stream[n + 8] = stream.molecularWeight();
+  std::vector<double> kValues(2 * n, 0.0);
+  const int32_t update = request.update ? 1 : 0;
+  int32_t status = 0;
+  const double spec1 = request.spec1, spec2 = request.spec2;
+  plugin.breflsh(out.stream.data(), nullptr, nullptr, nullptr, &nameBlock, &request.code, nullptr, nullptr, nullptr,
+                 nullptr, nullptr, nullptr, &update, kValues.data(), nullptr, &status, &spec1, &spec2);
+
+  out.status = status;
+  out.updated = request.update && status == 0;
+  out.temperature = HostSim_StreamWorkReal(kTemperature);
+  out.pressure = HostSim_StreamWorkReal(kPressure);
+  out.vapourFraction = HostSim_StreamWorkReal(kVapourFraction);
+  out.beta = HostSim_StreamWorkReal(kBeta);
+  out.nListed = HostSim_StreamWorkInteger(kListed);
+  out.zFeed.assign(areas.zFeed, areas.zFeed + n);
+  out.vapour = phaseOutputs(0, areas.yVapour, n);
+  out.liquid = phaseOutputs(1, areas.xLiquid, n);
+  out.liquid1 = phaseOutputs(2, areas.xLiquid1, n);
+  out.liquid2 = phaseOutputs(3, areas.xLiquid2, n);
+  const double* k1 = kValues.data() + (areas.kValuePosition1 - 1);
+  const double* k2 = kValues.data() + (areas.kValuePosition2 - 1);
+  out.kLiquid1.assign(k1, k1 + n);
+  out.kLiquid2.assign(k2, k2 + n);
+  out.componentList.assign(areas.componentList, areas.componentList + (out.nListed > 0 ? out.nListed : 0));
+  return out;
+}
+
+}  // namespace kovax::cli

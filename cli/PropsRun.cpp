@@ -1,0 +1,118 @@
+#include "cli/PropsRun.h"
+
+#include <cstdio>
+#include <cstring>
+#include <ostream>
+
+namespace kovax::cli {
+
+namespace {
+
+// The host's 8-character, blank-padded package name.
+struct PackageName {
+  explicit PackageName(const std::string& name) {
+    std::memset(text, ' ', sizeof text);
+    std::memcpy(text, name.data(), name.size() < 8 ? name.size() : 8);
+  }
+  char text[8];
+};
+
+bool perComponent(int32_t code, std::size_t n) { return n != 1 && (code == 1 || code == 9 || code == 22); }
+
+}  // namespace
+
+PropertyOutcome runTavbre(PluginSession& plugin, const StreamInput& stream, const PropertyRequest& request) {
+  PropertyOutcome out;
+  int32_t ready = 0;
+  plugin.getCas(&ready);
+  if (!ready) {
+    out.status = 1;
+    return out;
+  }
+  const auto n = static_cast<int32_t>(stream.flows.size());
+  std::vector<int32_t> list(static_cast<std::size_t>(n));
+  for (int32_t i = 0; i < n; ++i) list[static_cast<std::size_t>(i)] = i + 1;
+  std::vector<double> x = stream.fractions();
+  std::size_t results = perComponent(request.code, stream.flows.size()) ? stream.flows.size() : 1;
+  out.values.assign(results, 0.0);
+  out.derivatives.assign(results, 0.0);
+  PackageName name(request.package);
+  const int32_t flag = 0;
+  plugin.tavbre(name.text, &request.code, &request.phase, &flag, list.data(), &n, &request.temperature,
+                &request.pressure, x.data(), x.data(), &request.mode, out.values.data(), out.derivatives.data(),
+                &out.status);
+  return out;
+}
+
+std::vector<IdealGasOutcome> runBreidl(PluginSession& plugin, const StreamInput& stream, const std::string& package,
+                                       double temperature) {
+  std::vector<IdealGasOutcome> outcomes;
+  PackageName name(package);
+  const int32_t one = 1, both = 3, skip = 0;
+  for (std::size_t i = 0; i < stream.flows.size(); ++i) {
+    IdealGasOutcome o;
+    o.component = stream.components[i];
+    const int32_t list = static_cast<int32_t>(i) + 1;
+    const double x = 1.0;
+    double unused[6] = {0, 0, 0, 0, 0, 0};
+    plugin.breidl(name.text, &temperature, &x, &x, &one, &list, nullptr, &both, &both, &both, &skip, &skip, &skip,
+                  &o.h, &o.s, &o.g, &o.dh, &o.ds, &o.dg, &unused[0], &unused[1], &unused[2], &unused[3], &unused[4],
+                  &unused[5], &o.status);
+    outcomes.push_back(o);
+  }
+  return outcomes;
+}
+
+nlohmann::json propertyJson(const StreamInput& stream, const PropertyRequest& r, const PropertyOutcome& o) {
+  nlohmann::json j;
+  j["status"] = o.status;
+  j["components"] = stream.components;
+  j["zFeed"] = stream.fractions();
+  j["package"] = r.package;
+  j["code"] = r.code;
+  j["mode"] = r.mode;
+  j["phase"] = r.phase;
+  j["temperature"] = r.temperature;
+  j["pressure"] = r.pressure;
+  if (r.mode == 1 || r.mode == 3) j["value"] = o.values;
+  if (r.mode == 2 || r.mode == 3) j["derivative"] = o.derivatives;
+  return j;
+}
+
+nlohmann::json idealGasJson(const std::vector<IdealGasOutcome>& outcomes, double temperature) {
+  nlohmann::json j = nlohmann::json::array();
+  for (const auto& o : outcomes)
+    j.push_back({{"component", o.component}, {"status", o.status}, {"temperature", temperature},
+                 {"pressure", 100000.0}, {"H", o.h}, {"S", o.s}, {"G", o.g}, {"dH_dT", o.dh},
+                 {"dS_dT", o.ds}, {"dG_dT", o.dg}});
+  return j;
+}
+
+void printProperty(std::ostream& out, const StreamInput& stream, const PropertyRequest& r, const PropertyOutcome& o) {
+  char line[200];
+  std::snprintf(line, sizeof line, "property %d, phase %d, mode %d at T = %.6g K, P = %.6g Pa: status %d\n", r.code,
+                r.phase, r.mode, r.temperature, r.pressure, o.status);
+  out << line;
+  for (std::size_t i = 0; i < o.values.size(); ++i) {
+    const std::string who = o.values.size() == 1 ? std::string("mixture") : stream.components[i];
+    std::snprintf(line, sizeof line, "  %-18s value %.12g   d/dT %.12g\n", who.c_str(), o.values[i],
+                  o.derivatives[i]);
+    out << line;
+  }
+}
+
+void printIdealGas(std::ostream& out, const std::vector<IdealGasOutcome>& outcomes, double temperature) {
+  char line[260];
+  std::snprintf(line, sizeof line, "ideal gas at T = %.6g K, P = 100000 Pa (per kmol)\n", temperature);
+  out << line;
+  std::snprintf(line, sizeof line, "  %-18s %6s %16s %16s %16s %14s %14s %14s\n", "component", "status", "H",
+                "S", "G", "dH/dT", "dS/dT", "dG/dT");
+  out << line;
+  for (const auto& o : outcomes) {
+    std::snprintf(line, sizeof line, "  %-18s %6d %16.9g %16.9g %16.9g %14.8g %14.8g %14.8g\n", o.component.c_str(),
+                  o.status, o.h, o.s, o.g, o.dh, o.ds, o.dg);
+    out << line;
+  }
+}
+
+}  // namespace kovax::cli
