@@ -103,11 +103,16 @@ void printFlashTable(std::ostream& out, const StreamInput& stream, const FlashOu
   }
   if (f.updated) {
     const std::size_t n = stream.flows.size();
+    // The flash writes back the variable its code leaves free: T for codes 1, 3 and 6, P for 4 and 5.
+    std::string freeVariable;
+    if (f.code == 1 || f.code == 3 || f.code == 6)
+      freeVariable = "T " + number(f.stream[n + 1]) + " K, ";
+    else if (f.code == 4 || f.code == 5)
+      freeVariable = "P " + number(f.stream[n + 2]) + " Pa, ";
     std::snprintf(line, sizeof line,
-                  "  updated stream: T %.6f K, P %.3f Pa, H %.8g J/kg, S %.8g J/(kg K), vapour %.8f, liquid %.8f, "
-                  "density %.8g kg/m3\n",
-                  f.stream[n + 1], f.stream[n + 2], f.stream[n + 3], f.stream[n + 6], f.stream[n + 4],
-                  f.stream[n + 5], f.stream[n + 7]);
+                  "  updated stream: %sH %.8g J/kg, S %.8g J/(kg K), vapour %.8f, liquid %.8f, density %.8g kg/m3\n",
+                  freeVariable.c_str(), f.stream[n + 3], f.stream[n + 6], f.stream[n + 4], f.stream[n + 5],
+                  f.stream[n + 7]);
     out << line;
   }
 }

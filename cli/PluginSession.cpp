@@ -50,13 +50,13 @@ PluginSession::PluginSession(bool registerEngine) {
   breidl = symbol<BreidlRoutine>(plugin_, "KOVAX_BREIDL");
   breflsh = symbol<BreflshRoutine>(plugin_, "KOVAX_BREFLSH");
   if (!registerEngine) return;
-  engine_ = openLibrary(folder + "/libzivare.so", "engine (ZivAre) library",
+  engine_ = openLibrary(folder + "/zivare.so", "engine (ZivAre) library",
                         "the engine is not installed: build the target zivare");
   using RegisterRoutine = int32_t (*)();
   auto registerServer = reinterpret_cast<RegisterRoutine>(dlsym(engine_, "ZivAreRegisterServer"));
   if (!registerServer || registerServer() < 0)
     throw std::runtime_error("the engine could not be registered: ZivAreRegisterServer failed in " + folder +
-                             "/libzivare.so; rebuild the target zivare");
+                             "/zivare.so; rebuild the target zivare");
 }
 
 PluginSession::~PluginSession() {
