@@ -42,7 +42,9 @@ EnvelopeLine traceLine(PluginSession& plugin, const StreamInput& stream, const s
     double low = lastGood, high = p;
     for (int i = 0; i < 12; ++i) {
       double mid = 0.5 * (low + high);
-      if (flashAt(plugin, stream, package, mid, vf, &t)) {
+      // A point far from the line's last one lies on another branch of the boundary.
+      if (flashAt(plugin, stream, package, mid, vf, &t) &&
+          std::fabs(t - line.points.back().temperature) < 0.02 * line.points.back().temperature) {
         line.points.push_back({mid, t});
         low = mid;
       } else {
@@ -68,10 +70,11 @@ Envelope traceEnvelope(PluginSession& plugin, const StreamInput& stream, const s
   if (bubble && dew && !bubble->points.empty() && !dew->points.empty()) {
     const EnvelopePoint& b = bubble->points.back();
     const EnvelopePoint& d = dew->points.back();
-    // The lines meet where both end close together, below the upper pressure searched.
-    if (std::fabs(b.temperature - d.temperature) < 0.1 * std::fabs(b.temperature) && b.pressure < pMax &&
-        d.pressure < pMax) {
+    // Both lines stop short of the highest pressure searched where they close in on each other.
+    if (b.pressure < pMax && d.pressure < pMax) {
       e.hasCriticalRegion = true;
+      e.bubbleEnd = b;
+      e.dewEnd = d;
       e.critical = {0.5 * (b.pressure + d.pressure), 0.5 * (b.temperature + d.temperature)};
     }
   }

@@ -21,9 +21,11 @@ struct EnvelopeLine {
 
 struct Envelope {
   std::vector<EnvelopeLine> lines;
-  // Where the bubble and dew lines end near each other: the critical region.
+  // Where the bubble and dew lines stop converging as they approach each other: the
+  // critical region lies between their last points.
   bool hasCriticalRegion = false;
   EnvelopePoint critical{0, 0};
+  EnvelopePoint bubbleEnd{0, 0}, dewEnd{0, 0};
 };
 
 // Marches each line upward in pressure from `pMin` by `growth` until the flash stops

@@ -61,6 +61,7 @@ void draw(cairo_t* cr, const Envelope& e, const std::string& title) {
       t.add(pt.temperature);
       p.add(pt.pressure / 1e6);
     }
+  if (e.hasCriticalRegion) p.add(std::max(e.bubbleEnd.pressure, e.dewEnd.pressure) / 1e6 * 1.12);
   if (t.lo > t.hi) throw std::runtime_error("the envelope has no points: no P-VF flash converged");
   t.round();
   p.lo = 0;
@@ -140,12 +141,20 @@ void draw(cairo_t* cr, const Envelope& e, const std::string& title) {
     legendY += 20;
   }
   if (e.hasCriticalRegion) {
+    // The lines are not traced through the critical point: a dashed closure joins their ends.
     cairo_set_source_rgb(cr, 0.45, 0.1, 0.55);
-    cairo_set_line_width(cr, 2);
-    cairo_arc(cr, x(e.critical.temperature), y(e.critical.pressure / 1e6), 14, 0, 2 * M_PI);
+    cairo_set_line_width(cr, 1.6);
+    const double dash[] = {6.0, 4.0};
+    cairo_set_dash(cr, dash, 2, 0);
+    cairo_new_path(cr);
+    cairo_move_to(cr, x(e.bubbleEnd.temperature), y(e.bubbleEnd.pressure / 1e6));
+    cairo_curve_to(cr, x(e.bubbleEnd.temperature), y(e.dewEnd.pressure / 1e6 * 1.08),
+                   x(e.dewEnd.temperature), y(e.dewEnd.pressure / 1e6 * 1.04), x(e.dewEnd.temperature),
+                   y(e.dewEnd.pressure / 1e6));
     cairo_stroke(cr);
+    cairo_set_dash(cr, nullptr, 0, 0);
     cairo_set_font_size(cr, 13);
-    cairo_move_to(cr, x(e.critical.temperature) + 18, y(e.critical.pressure / 1e6) - 10);
+    cairo_move_to(cr, x(e.critical.temperature) - 45, y(e.dewEnd.pressure / 1e6 * 1.08) - 8);
     cairo_show_text(cr, "critical region");
   }
 }
