@@ -39,7 +39,8 @@ struct HostMsgCheckCall {
 };
 
 // Defaults that HostSim_Reset sets.
-inline constexpr double kHostSimDefaultMissing = -1.0e35;
+// Large and positive: a fraction at or above the marker counts as absent.
+inline constexpr double kHostSimDefaultMissing = 1.0e35;
 inline constexpr int32_t kHostSimDefaultGlobals6 = 6;
 inline constexpr int32_t kHostSimDefaultGlobals8 = 8;
 inline constexpr int32_t kHostSimDefaultMsgCtl20 = 20;

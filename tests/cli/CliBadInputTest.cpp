@@ -1,0 +1,71 @@
+// Bad input gives one line naming the value and what is allowed, and exit code 2.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/cli/CliRunner.h"
+
+namespace {
+
+struct BadInputCase {
+  const char* name;
+  const char* arguments;
+  const char* mentions;  // the line names the value or the option
+};
+
+const BadInputCase kCases[] = {
+    {"unknown component", "flash --components methane,unobtainium --flows 1,1 --T 300 --P 1e5", "unobtainium"},
+    {"malformed number", "flash --components methane --flows 1 --T 3o0 --P 1e5", "--T"},
+    {"malformed flow", "flash --components methane,ethane --flows 1,x --T 300 --P 1e5", "'x'"},
+    {"missing option", "flash --flows 1 --T 300 --P 1e5", "--components"},
+    {"missing stream", "flash --components methane --T 300 --P 1e5", "--flows"},
+    {"negative flow", "flash --components methane,ethane --flows 1,-2 --T 300 --P 1e5", "-2"},
+    {"all flows zero", "flash --components methane,ethane --flows 0,0 --T 300 --P 1e5", "zero"},
+    {"flow count", "flash --components methane,ethane --flows 1 --T 300 --P 1e5", "1 values for 2"},
+    {"one specification", "flash --components methane --flows 1 --T 300", "exactly two"},
+    {"flash code", "flash --components methane --flows 1 --code 9 --spec1 1 --spec2 2", "9"},
+    {"vapour fraction", "flash --components methane --flows 1 --P 1e5 --VF 1.5", "1.5"},
+    {"props mode", "props --components methane --fractions 1 --T 300 --P 1e5 --mode 7", "7"},
+    {"case file", "run /nonexistent/case.json", "/nonexistent/case.json"},
+    {"picture type", "envelope --components methane,ethane --fractions 0.5,0.5 --out /tmp/x.gif", ".gif"},
+    {"unknown subcommand", "frobnicate", "subcommand"},
+};
+
+class CliBadInput : public ::testing::TestWithParam<BadInputCase> {};
+
+TEST_P(CliBadInput, OneLineAndExitCodeTwo) {
+  const BadInputCase& c = GetParam();
+  CliRun run = runKovax(c.arguments);
+  EXPECT_EQ(run.exitCode, 2) << run.err;
+  ASSERT_FALSE(run.err.empty());
+  EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "more than one line: " << run.err;
+  EXPECT_NE(run.err.find(c.mentions), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("terminate called"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CliBadInput, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<BadInputCase>& info) {
+                           std::string name = info.param.name;
+                           for (char& ch : name)
+                             if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return name;
+                         });
+
+TEST(CliHelp, EverySubcommandHasHelp) {
+  for (const char* sub : {"flash", "props", "run", "envelope", "check"}) {
+    CliRun run = runKovax(std::string(sub) + " --help");
+    EXPECT_EQ(run.exitCode, 0) << sub;
+    EXPECT_NE(run.out.find("--"), std::string::npos) << sub;
+  }
+}
+
+TEST(CliFailure, UnknownPackageFailsWithTheHostsLines) {
+  // A package the engine does not know: the plug-in reports it, the host shows it, exit 1.
+  CliRun run = runKovax("flash --package NOPE --components methane,ethane --flows 1,1 --T 300 --P 1e5");
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_NE(run.err.find("[host history]"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("Failed to load BRE property package NOPE"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("flash code 2"), std::string::npos) << run.err;
+}
+
+}  // namespace

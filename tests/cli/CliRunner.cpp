@@ -1,0 +1,36 @@
+#include "tests/cli/CliRunner.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace {
+std::string slurp(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+}  // namespace
+
+std::string temporaryPath(const std::string& name) {
+  const char* dir = std::getenv("TMPDIR");
+  return std::string(dir ? dir : "/tmp") + "/kovax-cli-" + std::to_string(getpid()) + "-" + name;
+}
+
+CliRun runKovax(const std::string& arguments) {
+  const std::string out = temporaryPath("stdout"), err = temporaryPath("stderr");
+  const std::string command = std::string(KOVAX_CLI_PATH) + " " + arguments + " >" + out + " 2>" + err + " </dev/null";
+  int status = std::system(command.c_str());
+  CliRun run;
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.out = slurp(out);
+  run.err = slurp(err);
+  std::remove(out.c_str());
+  std::remove(err.c_str());
+  return run;
+}
