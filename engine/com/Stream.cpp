@@ -99,22 +99,22 @@ HRESULT Stream::GetComposition(LONG phase, SAFEARRAY** fractions) {
 HRESULT Stream::GetPhaseValue(LONG code, LONG phase, double* value) {
   return guarded(Operation::GetPhaseValue, kSource, bre::IID_IBreStream, [&] {
     requireOut(value, "the value");
-    const thermo::FlashPhase& p = presentPhase(phase);
-    const thermo::PhaseState s = solvedMixture_->phase(result_->T, result_->P, p.x.data(), p.root);
-    double v = 0;
+    double thermo::PhaseState::*field = nullptr;
     switch (code) {
-      case 3: v = s.H; break;
-      case 4: v = s.G; break;
-      case 5: v = s.S; break;
-      case 6: v = s.V; break;
-      case 7: v = s.Z; break;
-      case 8: v = s.speedOfSound; break;
-      case 11: v = s.Cp; break;
+      case 3: field = &thermo::PhaseState::H; break;
+      case 4: field = &thermo::PhaseState::G; break;
+      case 5: field = &thermo::PhaseState::S; break;
+      case 6: field = &thermo::PhaseState::V; break;
+      case 7: field = &thermo::PhaseState::Z; break;
+      case 8: field = &thermo::PhaseState::speedOfSound; break;
+      case 11: field = &thermo::PhaseState::Cp; break;
       default:
         invalidArgument("property code " + std::to_string(code) +
                         " is not a phase value; the codes are 3, 4, 5, 6, 7, 8, 11");
     }
-    *value = control::adjusted(Operation::GetPhaseValue, v);
+    const thermo::FlashPhase& p = presentPhase(phase);
+    const thermo::PhaseState s = solvedMixture_->phase(result_->T, result_->P, p.x.data(), p.root);
+    *value = control::adjusted(Operation::GetPhaseValue, s.*field);
   });
 }
 
