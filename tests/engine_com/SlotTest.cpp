@@ -35,8 +35,12 @@ struct SlotCase {
 };
 
 #define SLOT(I, method, n) SlotCase{#I "::" #method, slotOf(&bre::I::method), n}
+// Windows' IUnknown adds a template overload of QueryInterface: name the virtual one.
+#define QUERY_INTERFACE_SLOT(I)                                                                        \
+  SlotCase{#I "::QueryInterface",                                                                      \
+           slotOf(static_cast<HRESULT (STDMETHODCALLTYPE bre::I::*)(REFIID, void**)>(&bre::I::QueryInterface)), 0}
 #define BASE_SLOTS(I)                                                                                   \
-  SLOT(I, QueryInterface, 0), SLOT(I, AddRef, 1), SLOT(I, Release, 2), SLOT(I, GetTypeInfoCount, 3), \
+  QUERY_INTERFACE_SLOT(I), SLOT(I, AddRef, 1), SLOT(I, Release, 2), SLOT(I, GetTypeInfoCount, 3), \
       SLOT(I, GetTypeInfo, 4), SLOT(I, GetIDsOfNames, 5), SLOT(I, Invoke, 6)
 
 TEST(InterfaceSlots, EveryOperationAtItsSlot) {
