@@ -37,8 +37,8 @@ function(kovax_add_gtest name)
     target_link_libraries(${name} PRIVATE ole32 oleaut32 uuid advapi32)
     # Tests are listed when ctest runs, so building needs no Wine.
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 90
-                         PROPERTIES FIXTURES_REQUIRED ${T_FIXTURE} TIMEOUT ${T_TIMEOUT} ${T_EXTRA_PROPERTIES})
+                         PROPERTIES FIXTURES_REQUIRED ${T_FIXTURE} TIMEOUT ${T_TIMEOUT} LABELS ${name} ${T_EXTRA_PROPERTIES})
   else()
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${T_TIMEOUT} ${T_EXTRA_PROPERTIES})
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS ${name} ${T_EXTRA_PROPERTIES})
   endif()
 endfunction()

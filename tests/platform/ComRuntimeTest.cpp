@@ -60,17 +60,23 @@ TEST(CoCreateInstance, BeforeAnyInitialisationIsNotInitialized) {
   EXPECT_EQ(object, nullptr);
 }
 
-TEST(CoCreateInstance, UnregisteredClassIsClassNotRegistered) {
+// In-process only, and every context (0x17) as the plug-in asks for its engine.
+class CoCreateUnregistered : public ::testing::TestWithParam<DWORD> {};
+
+TEST_P(CoCreateUnregistered, IsClassNotRegistered) {
   HRESULT hr = S_OK;
   void* object = &hr;
   onNewThread([&] {
     if (FAILED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) return;
-    hr = CoCreateInstance(kUnregisteredClass, nullptr, CLSCTX_ALL, IID_IUnknown, &object);
+    hr = CoCreateInstance(kUnregisteredClass, nullptr, GetParam(), IID_IUnknown, &object);
     CoUninitialize();
   });
   EXPECT_EQ(hr, REGDB_E_CLASSNOTREG);
   EXPECT_EQ(object, nullptr);
 }
+
+INSTANTIATE_TEST_SUITE_P(Contexts, CoCreateUnregistered,
+                         ::testing::Values(static_cast<DWORD>(CLSCTX_INPROC_SERVER), static_cast<DWORD>(CLSCTX_ALL)));
 
 TEST(CoCreateInstance, ThreadOutsideApartmentsUsesTheProcessMultithreadedOne) {
   HRESULT hr = E_FAIL;
@@ -78,15 +84,14 @@ TEST(CoCreateInstance, ThreadOutsideApartmentsUsesTheProcessMultithreadedOne) {
     if (FAILED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) return;
     onNewThread([&] {
       void* object = nullptr;
-      hr = CoCreateInstance(kUnregisteredClass, nullptr, CLSCTX_ALL, IID_IUnknown, &object);
+      hr = CoCreateInstance(kUnregisteredClass, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &object);
     });
     CoUninitialize();
   });
   EXPECT_EQ(hr, REGDB_E_CLASSNOTREG);
 }
 
-#if !defined(_WIN32)
-// Natively an in-process server announces its class with CoRegisterClassObject.
+// An in-process server's class announced with CoRegisterClassObject, as the engine does natively.
 TEST(CoCreateInstance, CreatesThroughARegisteredFactoryAndReleasesIt) {
   CountedFactory factory;
   HRESULT registered = E_FAIL, created = E_FAIL, wrongInterface = S_OK, aggregated = S_OK, revoked = E_FAIL,
@@ -120,10 +125,11 @@ TEST(CoCreateInstance, CreatesThroughARegisteredFactoryAndReleasesIt) {
   EXPECT_EQ(revoked, S_OK);
   EXPECT_EQ(afterRevoke, REGDB_E_CLASSNOTREG);
   EXPECT_EQ(factory.refs(), 1u);
+#if !defined(_WIN32)
   EXPECT_EQ(KovaxCom_Counters().registeredClasses, 0);
   EXPECT_EQ(KovaxCom_Counters().apartmentThreads, 0);
-}
 #endif
+}
 
 TEST(OleRun, ObjectWithoutIRunnableObjectIsRunningAlready) {
   CountedObject object;
