@@ -18,6 +18,17 @@ const zivare::thermo::Component& componentNamed(const std::string& name) {
   throw std::runtime_error("the engine's database has no component named " + name);
 }
 
+#if !defined(_WIN32)
+// What the installer does on Windows (regsvr32): the classes and the installation key, for
+// the whole run; revoked at its end so that nothing of the engine outlives the tests.
+class EngineServer : public ::testing::Environment {
+ public:
+  void SetUp() override { ZivAreRegisterServer(); }
+  void TearDown() override { ZivAreUnregisterServer(); }
+};
+::testing::Environment* const engineServer = ::testing::AddGlobalTestEnvironment(new EngineServer);
+#endif
+
 }  // namespace
 
 long casNumberOf(const std::string& name) { return componentNamed(name).casInt; }
@@ -34,10 +45,6 @@ int32_t liveEngineObjects() { return ZivAreControl_LiveObjects(nullptr) - ZivAre
 const PluginRoutines* PropertyTest::routines_ = nullptr;
 
 void PropertyTest::SetUpTestSuite() {
-#if !defined(_WIN32)
-  // What the installer does on Windows (regsvr32): the classes and the installation key.
-  ZivAreRegisterServer();
-#endif
   std::string error;
   routines_ = &pluginRoutines(&error);
   ASSERT_TRUE(error.empty()) << error;
