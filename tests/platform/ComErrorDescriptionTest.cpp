@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <ostream>
 #include <string>
 
 #include "common/ComError.h"
@@ -54,6 +56,8 @@ struct FallbackCase {
   const char* text;
 };
 
+std::ostream& operator<<(std::ostream& out, const FallbackCase& c) { return out << c.text; }
+
 class ComErrorDescriptionFallback : public ::testing::TestWithParam<FallbackCase> {};
 
 TEST_P(ComErrorDescriptionFallback, CodesWithoutSystemTextGetTheFallbackForm) {
@@ -80,6 +84,8 @@ struct WordingCase {
   uint32_t code;
   const char* text;
 };
+
+std::ostream& operator<<(std::ostream& out, const WordingCase& c) { return out << c.text; }
 
 class NativeSystemWording : public ::testing::TestWithParam<WordingCase> {};
 

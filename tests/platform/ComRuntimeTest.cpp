@@ -2,6 +2,8 @@
 // own, so that the apartment state it sees is the one it made.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <ostream>
 #include <thread>
 #include <utility>
 
@@ -140,6 +142,10 @@ TEST(OleRun, ObjectWithoutIRunnableObjectIsRunningAlready) {
 struct RunCase {
   HRESULT runResult;
 };
+
+std::ostream& operator<<(std::ostream& out, const RunCase& c) {
+  return out << "Run answers 0x" << std::hex << static_cast<uint32_t>(c.runResult);
+}
 
 class OleRunRunnable : public ::testing::TestWithParam<RunCase> {};
 

@@ -3,6 +3,8 @@
 // checked. Written against the Windows API, so under Wine it checks the real oleaut32.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "common/KovaxCom.h"
 #include "tests/platform/CountedObjects.h"
 
@@ -144,6 +146,10 @@ struct IndexCase {
   LONG index;
   bool valid;
 };
+
+std::ostream& operator<<(std::ostream& out, const IndexCase& c) {
+  return out << "lower bound " << c.lowerBound << ", index " << c.index;
+}
 
 class SafeArrayIndex : public ::testing::TestWithParam<IndexCase> {};
 

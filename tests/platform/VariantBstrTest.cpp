@@ -20,8 +20,13 @@ struct LiveCounts {
 };
 #endif
 
+const IID kElementIid = {0x0b64e2f7, 0x9c1d, 0x4e58, {0xa3, 0x7b, 0x52, 0xd0, 0x6f, 0x18, 0xc9, 0x2e}};
+
 SAFEARRAY* dispatchVector(CountedObject* items, LONG n) {
-  SAFEARRAY* a = SafeArrayCreateVector(VT_DISPATCH, 0, static_cast<ULONG>(n));
+  SAFEARRAYBOUND bound;
+  bound.cElements = static_cast<ULONG>(n);
+  bound.lLbound = 0;
+  SAFEARRAY* a = SafeArrayCreateEx(VT_DISPATCH, 1, &bound, const_cast<IID*>(&kElementIid));
   for (LONG i = 0; a && i < n; ++i) SafeArrayPutElement(a, &i, static_cast<IDispatch*>(&items[i]));
   return a;
 }
@@ -95,7 +100,10 @@ TEST(VariantCopy, DeepCopiesADispatchArray) {
   ASSERT_NE(V_ARRAY(&copy), nullptr);
   EXPECT_NE(V_ARRAY(&copy), V_ARRAY(&source));
   EXPECT_NE(V_ARRAY(&copy)->pvData, V_ARRAY(&source)->pvData);
-  EXPECT_EQ(V_ARRAY(&copy)->fFeatures & FADF_DISPATCH, FADF_DISPATCH);
+  EXPECT_EQ(V_ARRAY(&copy)->fFeatures, FADF_HAVEIID | FADF_DISPATCH);
+  GUID iid = {};
+  ASSERT_EQ(SafeArrayGetIID(V_ARRAY(&copy), &iid), S_OK);
+  EXPECT_TRUE(IsEqualGUID(iid, kElementIid));
   for (LONG i = 0; i < 2; ++i) {
     IDispatch* got = nullptr;
     ASSERT_EQ(SafeArrayGetElement(V_ARRAY(&copy), &i, &got), S_OK);
