@@ -29,6 +29,14 @@ struct PhaseWork {
   }
 };
 
+// The converged split at one (T, P).
+struct Split {
+  int nPhases = 1;
+  std::array<double, kMaxPhases> beta{};
+  std::array<Root, kMaxPhases> root{};
+  std::array<std::vector<double>, kMaxPhases> x;
+};
+
 // Buffers for one flash, sized once for the mixture and reused by every iteration.
 struct Workspace {
   explicit Workspace(std::size_t n);
@@ -36,18 +44,12 @@ struct Workspace {
   int nPhases = 1;
   std::array<PhaseWork, kMaxPhases> phase;
   // Scratch: K values, trial compositions, Newton system.
-  std::vector<double> K, K2, lnK, lnKPrev, delta, deltaPrev, w, d, lnPhiTrial, lnPhiSaved;
+  std::vector<double> K, K2, lnK, lnKPrev, delta, deltaPrev, w, d, lnPhiTrial, lnPhiSaved, trial;
   std::vector<double> hess, grad, step, moles, sens, pivotScratch;
   std::vector<int> pivots;
+  Split backup;   // a converged split kept while a larger one is tried
+  Split backup2;  // the outer loop's last split, the next T-P flash's start
   int iterations = 0;  // every inner iteration, summed over the flash
-};
-
-// The converged split at one (T, P).
-struct Split {
-  int nPhases = 1;
-  std::array<double, kMaxPhases> beta{};
-  std::array<Root, kMaxPhases> root{};
-  std::array<std::vector<double>, kMaxPhases> x;
 };
 
 // Wilson's correlation, ln K_i = ln(Pc_i/P) + 5.373 (1 + omega_i)(1 - Tc_i/T).
@@ -63,19 +65,23 @@ int waterIndex(const Mixture& mixture);  // -1 when absent
 // when it does not converge.
 bool flashTP(const Mixture& mixture, const double* z, double T, double P, Workspace& ws, const Split* warm);
 
-// d(phase moles)/dT or /dP at the converged split of the workspace (phases 1.. against
-// phase 0), for the outer loops' Newton steps. wrtT false means pressure.
+// Total derivatives of the converged split of ws along T (wrtT) or P, the phases
+// re-equilibrating: from the Newton system, d(moles)/dX = -H^-1 d(ln f gaps)/dX.
 struct Sensitivity {
-  double dHdX = 0;     // total d H / dT (or / dP) of the feed at equilibrium
-  double dSdX = 0;     // total d S / dT (or / dP)
-  double dBetaVdX = 0;  // d(vapour amount) / dT (or / dP); vapour = phase with Root::Vapour
+  double dH = 0, dS = 0;                     // of the feed, J/(mol K) or J/(mol Pa) ...
+  std::array<double, kMaxPhases> dBeta{};  // of each phase's amount
 };
-Sensitivity sensitivity(const Mixture& mixture, double T, double P, Workspace& ws, bool wrtT);
+Sensitivity sensitivity(const Mixture& mixture, const double* z, double T, double P, Workspace& ws, bool wrtT);
+
+// Index of the phase that is the vapour of the split (the lightest), -1 when every phase
+// is a liquid (two liquids in a mixture with water).
+int vapourIndex(const Mixture& mixture, double T, double P, const Workspace& ws);
 
 // Overall H and S of the workspace split.
 void overallHS(const Mixture& mixture, double T, double P, const Workspace& ws, double* H, double* S);
 
 void saveSplit(const Workspace& ws, Split& split);
+void loadSplit(const Split& split, Workspace& ws);
 
 // Phase boundary at fixed P (T unknown) or fixed T (P unknown) with vapour fraction
 // beta in [0, 1]: Newton on ln K and ln T (or ln P). On success fills ws with two phases.
@@ -84,6 +90,9 @@ bool solveVapourFraction(const Mixture& mixture, const double* z, double beta, b
 
 // Phase identification parameter of one phase (Venkatarathnam and Oellrich): > 1 liquid.
 double phaseIdentificationParameter(const Mixture& mixture, double T, double P, const double* x, Root root);
+
+// Slot (0 vapour, 1 first liquid, 2 second liquid) of each phase of the workspace split.
+void phaseSlots(const Mixture& mixture, double T, double P, const Workspace& ws, int* slotOf);
 
 // Puts the workspace split into the result's slots with the engine's labels.
 void labelPhases(const Mixture& mixture, double T, double P, const Workspace& ws, FlashResult& result);

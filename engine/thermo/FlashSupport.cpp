@@ -14,7 +14,7 @@ constexpr long kWaterCas = 7732185;
 Workspace::Workspace(std::size_t size) : n(size) {
   for (auto& p : phase) p.resize(n);
   const std::size_t m = 2 * n + 2;
-  for (auto* v : {&K, &K2, &lnK, &lnKPrev, &delta, &deltaPrev, &w, &d, &lnPhiTrial, &lnPhiSaved, &moles})
+  for (auto* v : {&K, &K2, &lnK, &lnKPrev, &delta, &deltaPrev, &w, &d, &lnPhiTrial, &lnPhiSaved, &trial, &moles})
     v->assign(m, 0);
   hess.assign(m * m, 0);
   grad.assign(m, 0);
@@ -22,6 +22,8 @@ Workspace::Workspace(std::size_t size) : n(size) {
   sens.assign(m, 0);
   pivotScratch.assign(m, 0);
   pivots.assign(m, 0);
+  for (auto& x : backup.x) x.assign(n, 0);
+  for (auto& x : backup2.x) x.assign(n, 0);
 }
 
 void wilsonLnK(const Mixture& mixture, double T, double P, double* lnK) {
@@ -57,6 +59,15 @@ void saveSplit(const Workspace& ws, Split& split) {
     split.beta[k] = ws.phase[k].beta;
     split.root[k] = ws.phase[k].root;
     split.x[k] = ws.phase[k].x;
+  }
+}
+
+void loadSplit(const Split& split, Workspace& ws) {
+  ws.nPhases = split.nPhases;
+  for (int k = 0; k < kMaxPhases; ++k) {
+    ws.phase[k].beta = split.beta[k];
+    ws.phase[k].root = split.root[k];
+    std::copy(split.x[k].begin(), split.x[k].end(), ws.phase[k].x.begin());
   }
 }
 

@@ -1,0 +1,184 @@
+// The flash entry: checks the specification, dispatches to the T-P flash, the outer
+// loops or the phase-boundary solver, and hands back a labelled, converged result.
+#include <cmath>
+#include <string>
+
+#include "engine/thermo/Flash.h"
+#include "engine/thermo/FlashDetail.h"
+#include "engine/thermo/FlashOuter.h"
+
+namespace zivare::thermo {
+
+using flash_detail::formatValue;
+
+namespace {
+
+const char* specName(SpecType t) {
+  switch (t) {
+    case SpecType::Temperature:
+      return "T";
+    case SpecType::Pressure:
+      return "P";
+    case SpecType::VapourFraction:
+      return "VF";
+    case SpecType::Enthalpy:
+      return "H";
+    case SpecType::Entropy:
+      return "S";
+  }
+  return "?";
+}
+
+const char* unitOf(SpecType t) {
+  switch (t) {
+    case SpecType::Temperature:
+      return " K";
+    case SpecType::Pressure:
+      return " Pa";
+    case SpecType::VapourFraction:
+      return "";
+    case SpecType::Enthalpy:
+      return " J/mol";
+    case SpecType::Entropy:
+      return " J/(mol K)";
+  }
+  return "";
+}
+
+bool knownType(SpecType t) {
+  switch (t) {
+    case SpecType::Temperature:
+    case SpecType::Pressure:
+    case SpecType::VapourFraction:
+    case SpecType::Enthalpy:
+    case SpecType::Entropy:
+      return true;
+  }
+  return false;
+}
+
+[[noreturn]] void invalid(const std::string& what) { throw ThermoError(ThermoError::Kind::InvalidInput, what); }
+
+void checkValue(const FlashSpec& s) {
+  if (!knownType(s.type))
+    invalid("flash specification type " + std::to_string(static_cast<int>(s.type)) +
+            " is not known; use 0 (T), 1 (P), 2 (vapour fraction), 26 (H) or 29 (S)");
+  if (!std::isfinite(s.value))
+    invalid(std::string("flash specification ") + specName(s.type) + " is not a finite number");
+  if (s.type == SpecType::Temperature && !(s.value > 0))
+    invalid("temperature must be above zero, got " + formatValue(s.value) + " K");
+  if (s.type == SpecType::Pressure && !(s.value > 0))
+    invalid("pressure must be above zero, got " + formatValue(s.value) + " Pa");
+  if (s.type == SpecType::VapourFraction && !(s.value >= 0 && s.value <= 1))
+    invalid("vapour fraction must lie between 0 and 1, got " + formatValue(s.value));
+}
+
+std::vector<double> checkedFeed(const Mixture& mixture, const std::vector<double>& z) {
+  if (z.size() != mixture.size())
+    invalid("feed has " + std::to_string(z.size()) + " mole fractions but the mixture has " +
+            std::to_string(mixture.size()) + " components");
+  double sum = 0;
+  for (std::size_t i = 0; i < z.size(); ++i) {
+    if (!std::isfinite(z[i]) || z[i] < 0)
+      invalid("feed mole fraction " + std::to_string(i + 1) + " must be finite and not negative, got " +
+              formatValue(z[i]));
+    sum += z[i];
+  }
+  if (!(sum > 0)) invalid("feed mole fractions sum to zero; give at least one positive fraction");
+  std::vector<double> out(z);
+  for (double& v : out) v /= sum;
+  return out;
+}
+
+[[noreturn]] void notConverged(FlashSpec a, FlashSpec b, int iterations, double residual) {
+  throw ThermoError(ThermoError::Kind::NotConverged,
+                    std::string(specName(a.type)) + "-" + specName(b.type) + " flash did not converge at " +
+                        specName(a.type) + "=" + formatValue(a.value) + unitOf(a.type) + ", " + specName(b.type) +
+                        "=" + formatValue(b.value) + unitOf(b.type) + " after " + std::to_string(iterations) +
+                        " iterations (residual " + formatValue(residual) + ")");
+}
+
+void finish(const Mixture& mixture, double T, double P, flash_detail::Workspace& ws, FlashResult& r) {
+  r.T = T;
+  r.P = P;
+  flash_detail::labelPhases(mixture, T, P, ws, r);
+  flash_detail::overallHS(mixture, T, P, ws, &r.H, &r.S);
+  r.iterations = ws.iterations;
+}
+
+}  // namespace
+
+FlashResult flash(const Mixture& mixture, const std::vector<double>& zIn, FlashSpec first, FlashSpec second) {
+  checkValue(first);
+  checkValue(second);
+  // Put the pair in its canonical order: T or P first.
+  FlashSpec a = first, b = second;
+  auto rank = [](SpecType t) { return t == SpecType::Temperature ? 0 : t == SpecType::Pressure ? 1 : 2; };
+  if (rank(b.type) < rank(a.type)) std::swap(a, b);
+  const bool supported =
+      (a.type == SpecType::Temperature && b.type != SpecType::Temperature && b.type != SpecType::Entropy) ||
+      (a.type == SpecType::Pressure && b.type != SpecType::Temperature && b.type != SpecType::Pressure);
+  if (!supported)
+    invalid(std::string("flash specification pair ") + specName(first.type) + "-" + specName(second.type) +
+            " is not supported; use T-P, P-H, P-S, P-VF, T-VF or T-H");
+  const std::vector<double> z = checkedFeed(mixture, zIn);
+  flash_detail::Workspace ws(mixture.size());
+  FlashResult r;
+  using flash_detail::OuterSpec;
+
+  if (a.type == SpecType::Temperature && b.type == SpecType::Pressure) {
+    if (!flash_detail::flashTP(mixture, z.data(), a.value, b.value, ws, nullptr))
+      notConverged(a, b, ws.iterations, flash_detail::fugacityResidual(ws));
+    finish(mixture, a.value, b.value, ws, r);
+    return r;
+  }
+  const bool tUnknown = a.type == SpecType::Pressure;
+  if (b.type == SpecType::VapourFraction && (b.value == 0 || b.value == 1)) {
+    double T = tUnknown ? 300 : a.value, P = tUnknown ? a.value : 1e5, residual = 0;
+    if (!flash_detail::solveVapourFraction(mixture, z.data(), b.value, tUnknown, T, P, ws, &residual))
+      notConverged(a, b, ws.iterations, residual);
+    r.T = T;
+    r.P = P;
+    // The incipient phase is present with amount zero; the feed phase takes it all.
+    for (auto& p : r.phases) p = FlashPhase{};
+    const int feedSlot = b.value == 0 ? 1 : 0, incipientSlot = b.value == 0 ? 0 : 1;
+    const int feedPhase = b.value == 0 ? 1 : 0, incipientPhase = 1 - feedPhase;
+    r.phases[feedSlot] = {true, 1.0, ws.phase[feedPhase].root, ws.phase[feedPhase].x};
+    r.phases[incipientSlot] = {true, 0.0, ws.phase[incipientPhase].root, ws.phase[incipientPhase].x};
+    r.phases[feedSlot].x = z;
+    ws.nPhases = 1;
+    ws.phase[0].beta = 1;
+    if (feedPhase != 0) std::swap(ws.phase[0], ws.phase[1]);
+    flash_detail::overallHS(mixture, T, P, ws, &r.H, &r.S);
+    r.iterations = ws.iterations;
+    return r;
+  }
+  OuterSpec kind = b.type == SpecType::Enthalpy  ? OuterSpec::Enthalpy
+                   : b.type == SpecType::Entropy ? OuterSpec::Entropy
+                                                 : OuterSpec::VapourFraction;
+  double guess = tUnknown ? 300 : 1e5;
+  if (kind == OuterSpec::VapourFraction) {
+    // Start where Wilson's K values give this vapour fraction.
+    double T = tUnknown ? 300 : a.value, P = tUnknown ? a.value : 1e5;
+    std::vector<double> lnK(mixture.size());
+    double lo = tUnknown ? std::log(20.0) : std::log(1e-3), hi = tUnknown ? std::log(5000.0) : std::log(1e10);
+    for (int it = 0; it < 80; ++it) {
+      const double mid = 0.5 * (lo + hi);
+      flash_detail::wilsonLnK(mixture, tUnknown ? std::exp(mid) : T, tUnknown ? P : std::exp(mid), lnK.data());
+      double s = 0;
+      for (std::size_t i = 0; i < z.size(); ++i) {
+        const double k = std::exp(lnK[i]);
+        s += z[i] * (k - 1) / (1 + b.value * (k - 1));
+      }
+      ((tUnknown ? s : -s) > 0 ? hi : lo) = mid;
+    }
+    guess = std::exp(0.5 * (lo + hi));
+  }
+  const flash_detail::OuterOutcome o =
+      flash_detail::solveOuter(mixture, z.data(), kind, b.value, tUnknown, a.value, guess, ws);
+  if (!o.converged) notConverged(a, b, o.iterations, o.residual);
+  finish(mixture, o.T, o.P, ws, r);
+  return r;
+}
+
+}  // namespace zivare::thermo

@@ -1,0 +1,67 @@
+// Flashes with T or P unknown around the T-P flash: P-H, P-S and P-VF on T, T-H and
+// T-VF on P. Each step is Newton's on the equilibrium total derivative, so the loop
+// converges quadratically inside a phase region and stays bracketed across boundaries.
+#include <cmath>
+
+#include "engine/thermo/FlashDetail.h"
+#include "engine/thermo/FlashOuter.h"
+#include "engine/thermo/FlashScalar.h"
+
+namespace zivare::thermo::flash_detail {
+
+namespace {
+
+double toleranceFor(OuterSpec kind, double target, double T) {
+  switch (kind) {
+    case OuterSpec::Enthalpy:
+      return 1e-10 * (std::fabs(target) + kGasConstant * T);
+    case OuterSpec::Entropy:
+      return 1e-10 * (std::fabs(target) + kGasConstant);
+    case OuterSpec::VapourFraction:
+      break;
+  }
+  return 1e-12;
+}
+
+}  // namespace
+
+OuterOutcome solveOuter(const Mixture& mixture, const double* z, OuterSpec kind, double target, bool tUnknown,
+                        double fixed, double guess, Workspace& ws) {
+  Split& warm = ws.backup2;
+  bool haveWarm = false;
+  double Tlast = 0, Plast = 0;
+  auto eval = [&](double x, double& F, double& dF) {
+    const double T = tUnknown ? x : fixed, P = tUnknown ? fixed : x;
+    if (!flashTP(mixture, z, T, P, ws, haveWarm ? &warm : nullptr)) return false;
+    Tlast = T;
+    Plast = P;
+    haveWarm = ws.nPhases >= 2;
+    if (haveWarm) saveSplit(ws, warm);
+    const Sensitivity sens = sensitivity(mixture, z, T, P, ws, tUnknown);
+    if (kind == OuterSpec::VapourFraction) {
+      const int v = vapourIndex(mixture, T, P, ws);
+      F = (v >= 0 ? ws.phase[v].beta : 0) - target;
+      dF = v >= 0 ? sens.dBeta[v] : 0;
+      return true;
+    }
+    double H, S;
+    overallHS(mixture, T, P, ws, &H, &S);
+    F = (kind == OuterSpec::Enthalpy ? H : S) - target;
+    dF = kind == OuterSpec::Enthalpy ? sens.dH : sens.dS;
+    return true;
+  };
+  // H, S rise with T; the vapour fraction rises with T and falls with P; H falls with P
+  // on the low-pressure branch, the one the engine answers.
+  const bool increasing = tUnknown;
+  const double ftol = toleranceFor(kind, target, tUnknown ? guess : fixed);
+  const ScalarOutcome r = solveMonotone(eval, guess, increasing, ftol, tUnknown ? 1.3 : 2.0, 80);
+  OuterOutcome out;
+  out.converged = r.converged && !r.innerFailed;
+  out.T = Tlast;
+  out.P = Plast;
+  out.residual = r.residual;
+  out.iterations = r.iterations;
+  return out;
+}
+
+}  // namespace zivare::thermo::flash_detail

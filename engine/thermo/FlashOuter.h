@@ -1,0 +1,21 @@
+// The outer loops of the flashes with T or P unknown.
+#pragma once
+
+#include "engine/thermo/FlashDetail.h"
+
+namespace zivare::thermo::flash_detail {
+
+enum class OuterSpec { Enthalpy, Entropy, VapourFraction };
+
+struct OuterOutcome {
+  bool converged = false;
+  double T = 0, P = 0, residual = 0;
+  int iterations = 0;
+};
+
+// Solves for T (tUnknown, P = fixed) or P (T = fixed) from `guess`; on success the
+// workspace holds the converged split at (T, P).
+OuterOutcome solveOuter(const Mixture& mixture, const double* z, OuterSpec kind, double target, bool tUnknown,
+                        double fixed, double guess, Workspace& ws);
+
+}  // namespace zivare::thermo::flash_detail

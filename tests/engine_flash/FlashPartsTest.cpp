@@ -1,0 +1,137 @@
+// The flash's building blocks and its refusals.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "engine/thermo/RachfordRice.h"
+#include "tests/engine_flash/ReferenceTable.h"
+
+namespace {
+
+using namespace zivare::thermo;
+using namespace zivare::thermo::flash_detail;
+
+double rrSum(const std::vector<double>& z, const std::vector<double>& K, double beta) {
+  double s = 0;
+  for (std::size_t i = 0; i < z.size(); ++i) s += z[i] * (K[i] - 1) / (1 + beta * (K[i] - 1));
+  return s;
+}
+
+struct RRCase {
+  const char* name;
+  std::vector<double> z, K;
+};
+
+TEST(RachfordRice, TwoPhaseRootInsideTheWindow) {
+  const RRCase cases[] = {
+      {"ordinary", {0.5, 0.3, 0.2}, {3.0, 0.8, 0.1}},
+      {"nearly all vapour", {0.98, 0.01, 0.01}, {50.0, 0.5, 0.02}},
+      // K values within 1e-6 of 1 except one: a narrow window the bare Newton step leaves.
+      {"near critical", {0.4, 0.6}, {1.000002, 0.999999}},
+      {"huge spread", {0.3, 0.3, 0.4}, {1e8, 1e-3, 1e-12}},
+      {"negative flash", {0.5, 0.5}, {1.2, 0.1}},
+  };
+  for (const RRCase& c : cases) {
+    double beta = 0.5;
+    ASSERT_TRUE(rachfordRice2(c.z.data(), c.K.data(), c.z.size(), beta)) << c.name;
+    for (std::size_t i = 0; i < c.z.size(); ++i) EXPECT_GT(1 + beta * (c.K[i] - 1), 0) << c.name;
+    EXPECT_NEAR(rrSum(c.z, c.K, beta), 0, 1e-12) << c.name;
+  }
+}
+
+TEST(RachfordRice, NoRootWhenEveryKIsOnOneSide) {
+  const std::vector<double> z{0.5, 0.5}, K{1.5, 2.0};
+  double beta = 0.5;
+  EXPECT_FALSE(rachfordRice2(z.data(), K.data(), 2, beta));
+}
+
+TEST(RachfordRice, ThreePhasesMeetTheMaterialBalance) {
+  // K against phase 0 for phases 1 and 2, chosen so that all three phases exist.
+  const std::vector<double> z{0.4, 0.3, 0.3};
+  const std::vector<double> K{5.0, 0.2, 0.01, 0.02, 0.05, 30.0};
+  double beta[3] = {1.0 / 3, 1.0 / 3, 1.0 / 3};
+  ASSERT_TRUE(rachfordRiceMulti(z.data(), K.data(), 3, 3, beta));
+  double sumBeta = beta[0] + beta[1] + beta[2];
+  EXPECT_NEAR(sumBeta, 1, 1e-12);
+  for (int k = 1; k < 3; ++k) {
+    double sx = 0;
+    for (int i = 0; i < 3; ++i) {
+      const double e = beta[0] + beta[1] * K[i] + beta[2] * K[3 + i];
+      sx += z[i] * K[(k - 1) * 3 + i] / e;
+    }
+    EXPECT_NEAR(sx, 1, 1e-12) << "phase " << k;
+  }
+  for (double b : beta) EXPECT_GT(b, 0);
+}
+
+TEST(RachfordRice, ThreePhasesDropAPhaseThatCannotExist) {
+  // At the two-phase answer (beta_1 = 0.5, x_0 = (0.2, 0.8)) phase 2 would sum to 0.9 < 1:
+  // its amount must go to zero and leave the two-phase answer.
+  const std::vector<double> z{0.5, 0.5};
+  const std::vector<double> K{4.0, 0.25, 0.9, 0.9};
+  double beta[3] = {0.3, 0.3, 0.4};
+  ASSERT_TRUE(rachfordRiceMulti(z.data(), K.data(), 2, 3, beta));
+  EXPECT_NEAR(beta[0], 0.5, 1e-10);
+  EXPECT_NEAR(beta[1], 0.5, 1e-10);
+  EXPECT_EQ(beta[2], 0);
+}
+
+class FlashRefusals : public ::testing::Test {
+ protected:
+  const flashtest::ReferenceMixture& rm = flashtest::referenceMixture("ng10", "PR78");
+  void expectInvalid(FlashSpec a, FlashSpec b, const std::string& fragment, std::vector<double> z = {}) {
+    if (z.empty()) z = rm.z;
+    try {
+      flash(*rm.mixture, z, a, b);
+      ADD_FAILURE() << "accepted: " << fragment;
+    } catch (const ThermoError& e) {
+      EXPECT_EQ(e.kind(), ThermoError::Kind::InvalidInput) << e.what();
+      EXPECT_NE(std::string(e.what()).find(fragment), std::string::npos) << e.what();
+    }
+  }
+};
+
+TEST_F(FlashRefusals, PairsAndValuesOutOfRange) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const FlashSpec T{SpecType::Temperature, 300}, P{SpecType::Pressure, 1e6};
+  expectInvalid(T, {SpecType::Entropy, 10}, "T-S is not supported");
+  expectInvalid({SpecType::Enthalpy, 1}, {SpecType::Entropy, 1}, "H-S is not supported");
+  expectInvalid(T, T, "T-T is not supported");
+  expectInvalid({SpecType::Temperature, 0}, P, "temperature must be above zero, got 0 K");
+  expectInvalid(T, {SpecType::Pressure, -5}, "pressure must be above zero, got -5 Pa");
+  expectInvalid(P, {SpecType::VapourFraction, 1.5}, "vapour fraction must lie between 0 and 1, got 1.5");
+  expectInvalid(P, {SpecType::Enthalpy, nan}, "H is not a finite number");
+  expectInvalid(T, {static_cast<SpecType>(7), 1}, "type 7 is not known");
+}
+
+TEST_F(FlashRefusals, BadFeeds) {
+  const FlashSpec T{SpecType::Temperature, 300}, P{SpecType::Pressure, 1e6};
+  expectInvalid(T, P, "feed has 2 mole fractions but the mixture has 10", {0.5, 0.5});
+  std::vector<double> z = rm.z;
+  z[3] = -0.1;
+  expectInvalid(T, P, "feed mole fraction 4 must be finite and not negative, got -0.1", z);
+  expectInvalid(T, P, "sum to zero", std::vector<double>(10, 0.0));
+}
+
+TEST(FlashOrder, EitherOrderGivesTheSameState) {
+  const auto& rm = flashtest::referenceMixture("ng10", "SRK");
+  const FlashSpec P{SpecType::Pressure, 4e6}, H{SpecType::Enthalpy, -4000};
+  const FlashResult a = flash(*rm.mixture, rm.z, P, H), b = flash(*rm.mixture, rm.z, H, P);
+  EXPECT_EQ(a.T, b.T);
+  EXPECT_EQ(a.phases[0].amount, b.phases[0].amount);
+}
+
+TEST(FlashBoundary, BubblePointGivesTheIncipientVapour) {
+  const auto& rm = flashtest::referenceMixture("aromatics5", "PR78");
+  const FlashResult r = flash(*rm.mixture, rm.z, {SpecType::Pressure, 101325}, {SpecType::VapourFraction, 0});
+  ASSERT_TRUE(r.phases[0].present);
+  EXPECT_EQ(r.phases[0].amount, 0);
+  EXPECT_EQ(r.phases[1].amount, 1);
+  EXPECT_FALSE(r.phases[2].present);
+  // The vapour is richer in benzene (the lightest) than the feed.
+  EXPECT_GT(r.phases[0].x[0], rm.z[0]);
+}
+
+}  // namespace

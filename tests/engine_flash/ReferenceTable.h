@@ -1,0 +1,35 @@
+// The flash reference tables (embedded CSV) and the mixtures they use.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/thermo/Flash.h"
+#include "engine/thermo/Thermo.h"
+
+namespace flashtest {
+
+// One CSV table: header names and rows of text fields.
+struct Table {
+  std::vector<std::string> header;
+  std::vector<std::vector<std::string>> rows;
+  int column(const std::string& name) const;
+};
+Table parseCsv(const char* text);
+
+const Table& flashResults();
+const Table& flashPhases();
+const Table& flashCompositions();
+
+// A mixture of the reference data on one package ("PR78" or "SRK" as the tables say).
+struct ReferenceMixture {
+  std::unique_ptr<zivare::thermo::Mixture> mixture;
+  std::vector<double> z;
+};
+const ReferenceMixture& referenceMixture(const std::string& id, const std::string& eos);
+
+zivare::thermo::SpecType specType(const std::string& name);
+
+}  // namespace flashtest
