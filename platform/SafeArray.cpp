@@ -120,8 +120,9 @@ KOVAX_COM_API SAFEARRAY* WINAPI SafeArrayCreateVector(VARTYPE vt, LONG lowerBoun
   return SafeArrayCreateEx(vt, 1, &bound, nullptr);
 }
 
+// Unlike SafeArrayDestroy, no array is an invalid argument here, as on Windows.
 KOVAX_COM_API HRESULT WINAPI SafeArrayDestroyData(SAFEARRAY* a) {
-  if (!a) return S_OK;
+  if (!a) return E_INVALIDARG;
   if (a->cLocks > 0) return DISP_E_ARRAYISLOCKED;
   clearElements(a);
   std::free(a->pvData);

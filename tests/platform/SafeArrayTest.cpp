@@ -139,7 +139,10 @@ TEST(SafeArrayLocks, NestedAccessNeedsAsManyUnaccesses) {
   EXPECT_EQ(SafeArrayDestroy(a), S_OK);
 }
 
-TEST(SafeArrayLocks, DestroyOfNullSucceeds) { EXPECT_EQ(SafeArrayDestroy(nullptr), S_OK); }
+TEST(SafeArrayLocks, DestroyOfNoArraySucceedsDestroyDataRefusesIt) {
+  EXPECT_EQ(SafeArrayDestroy(nullptr), S_OK);
+  EXPECT_EQ(SafeArrayDestroyData(nullptr), E_INVALIDARG);
+}
 
 struct IndexCase {
   LONG lowerBound;
