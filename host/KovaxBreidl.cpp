@@ -54,8 +54,9 @@ KOVAX_EXTERN_C KOVAX_EXPORT void KOVAX_STDCALL KOVAX_BREIDL(
     flag = request.flag;
     pressure = kRequestPressure;
     int32_t requestStatus = 0;
-    KOVAX_TAVBRE(name, &propertyId, &phase, &flag, list, n, temperature, &pressure, x, x2, request.mode,
-                 request.value, request.derivative, &requestStatus);
+    // KOVAX_TAVBRE's request; this routine's own guard covers it.
+    kovax::BreTavbreRequest(name, &propertyId, &phase, &flag, list, n, temperature, &pressure, x, x2, request.mode,
+                            request.value, request.derivative, &requestStatus);
     if (requestStatus != 0) lastFailure = requestStatus;
   }
   *status = lastFailure;

@@ -17,6 +17,14 @@ KOVAX_EXTERN_C KOVAX_EXPORT void KOVAX_STDCALL KOVAX_TAVBRE(const char* name, co
                                                             const double* x, const double* x2, const int32_t* mode,
                                                             double* value, double* derivative, int32_t* status);
 
+namespace kovax {
+// KOVAX_TAVBRE without its floating-point guard, for callers inside the plug-in that hold one.
+void BreTavbreRequest(const char* name, const int32_t* propertyId, const int32_t* phase, const int32_t* flag,
+                      const int32_t* list, const int32_t* n, const double* temperature, const double* pressure,
+                      const double* x, const double* x2, const int32_t* mode, double* value, double* derivative,
+                      int32_t* status);
+}  // namespace kovax
+
 // Up to six requests (37, 39, 38, twice over) at 100000 Pa in phase 0, each made when its
 // mode is above 0. status: 0 when every request made succeeded; 1 when the link is not
 // ready; otherwise the status of the last request that failed.

@@ -14,13 +14,12 @@ bool isScaledProperty(int32_t propertyId) { return propertyId >= 3 && propertyId
 
 }  // namespace
 
-KOVAX_EXTERN_C KOVAX_EXPORT void KOVAX_STDCALL KOVAX_TAVBRE(const char* name, const int32_t* propertyId,
-                                                            const int32_t* phase, const int32_t* flag,
-                                                            const int32_t* list, const int32_t* n,
-                                                            const double* temperature, const double* pressure,
-                                                            const double* x, const double* x2, const int32_t* mode,
-                                                            double* value, double* derivative, int32_t* status) {
-  const kovax::FpGuard fpGuard;
+namespace kovax {
+
+void BreTavbreRequest(const char* name, const int32_t* propertyId, const int32_t* phase, const int32_t* flag,
+                      const int32_t* list, const int32_t* n, const double* temperature, const double* pressure,
+                      const double* x, const double* x2, const int32_t* mode, double* value, double* derivative,
+                      int32_t* status) {
   KOVAX_CALCULATE(name, propertyId, phase, flag, list, n, temperature, pressure, x, x2, mode, value, derivative,
                   &HOST_RGLOBALS[0], status);
   // Only the first element is scaled, whatever the status: a failed request's outputs are
@@ -28,4 +27,17 @@ KOVAX_EXTERN_C KOVAX_EXPORT void KOVAX_STDCALL KOVAX_TAVBRE(const char* name, co
   if (!isScaledProperty(*propertyId)) return;
   if (*mode == 1 || *mode == 3) value[0] *= kHostPerEngineUnit;
   if (*mode >= 2) derivative[0] *= kHostPerEngineUnit;
+}
+
+}  // namespace kovax
+
+KOVAX_EXTERN_C KOVAX_EXPORT void KOVAX_STDCALL KOVAX_TAVBRE(const char* name, const int32_t* propertyId,
+                                                            const int32_t* phase, const int32_t* flag,
+                                                            const int32_t* list, const int32_t* n,
+                                                            const double* temperature, const double* pressure,
+                                                            const double* x, const double* x2, const int32_t* mode,
+                                                            double* value, double* derivative, int32_t* status) {
+  const kovax::FpGuard fpGuard;
+  kovax::BreTavbreRequest(name, propertyId, phase, flag, list, n, temperature, pressure, x, x2, mode, value,
+                          derivative, status);
 }

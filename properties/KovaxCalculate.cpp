@@ -9,7 +9,6 @@
 #include "common/ComError.h"
 #include "common/ComOwners.h"
 #include "common/ComPtr.h"
-#include "common/FpGuard.h"
 #include "host/BreDiagnostics.h"
 #include "link/BreEnvironmentCache.h"
 #include "link/BreInterfaces.h"
@@ -174,7 +173,8 @@ KOVAX_EXTERN_C void KOVAX_STDCALL KOVAX_CALCULATE(const char* name, const int32_
                                                   double* value, double* derivative, const double* missing,
                                                   int32_t* status) {
   using namespace kovax;
-  const FpGuard fpGuard;
+  // Reached only from inside the plug-in: the exported routine that called it holds the
+  // floating-point guard.
   *status = 0;
   if (!linkCanServe(*n)) {
     reportFailure("Error in KOVAX_CALCULATE : Failed to GetPhysPropPtr", status);
