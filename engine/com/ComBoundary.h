@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "engine/com/FastFpGuard.h"
+#include "common/FpGuard.h"
 #include "engine/com/Control.h"
 #include "engine/com/EngineErrors.h"
 
@@ -21,7 +21,7 @@ HRESULT failWithCurrentException(Operation op, const char* source, const IID& ii
 
 template <class Body>
 HRESULT guarded(Operation op, const char* source, const IID& iid, Body&& body) noexcept {
-  FastFpGuard fp;
+  kovax::FpGuard fp;
   try {
     control::enter(op);
     body();
