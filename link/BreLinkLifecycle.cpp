@@ -21,6 +21,11 @@ constexpr int32_t kStatusStartFailed = 3;
 // In-process server, in-process handler, local server and remote server.
 constexpr DWORD kApplicationContext = 0x17;
 
+// The address of the process-wide state once a start has asked for it, so that the
+// unchanged-list path reads the link without a call. Constant-initialised: loading the
+// library runs nothing.
+const BreLinkState* knownState = nullptr;
+
 // CoCreateInstance, OleRun, QueryInterface for the application interface, in that order;
 // `application` is filled only when all three succeed.
 HRESULT createApplication(ComPtr<bre::IBreApplication>& application) {
@@ -56,13 +61,23 @@ void refuse(int32_t code, int32_t* status) {
 }
 
 // Everything after the unchanged-list test: the start or rebuild of the link, under the
-// floating-point guard because it runs engine code.
-void startLink(int32_t n, const char* casTable, HRESULT comStart, int32_t* status) {
+// floating-point guard because it runs engine code. Kept out of line so that the
+// unchanged-list path stays a short frame.
+[[gnu::noinline]] void startLink(int32_t n, const char* casTable, int32_t* status) {
   FpGuard guard;
+  knownState = &breLinkState();
+  if (BreCheckInstallation() < 0) {
+    try {
+      refuse(kStatusNotInstalled, status);
+    } catch (...) {
+      KOVAX_TERMINATE();
+    }
+    return;
+  }
   BreLinkState& state = breLinkState();
   try {
     try {
-      checkHr(comStart);
+      checkHr(BreInitializeCom());
       if (n < 0) {
         char text[160];
         std::snprintf(text, sizeof text,
@@ -120,23 +135,15 @@ void startLink(int32_t n, const char* casTable, HRESULT comStart, int32_t* statu
 KOVAX_EXTERN_C KOVAX_EXPORT void KOVAX_STDCALL KOVAX_INITIALIZE(const int32_t* nComp, const char* casTable,
                                                                 int32_t* status) {
   using namespace kovax;
-  // The unchanged list is the common case: two flag tests, one integer compare and one
-  // memcmp. It runs no engine code and no floating point, so it needs no guard.
+  // The unchanged list is the common case, answered by one integer compare and one memcmp.
+  // While a link is up COM runs (comStarted = 1), so the installation check and the COM
+  // start would both return at once without a call of their own: they are left to the
+  // start proper. This path runs no engine code and no floating point: it needs no guard.
   *status = 0;
-  if (BreCheckInstallation() < 0) {
-    FpGuard guard;
-    try {
-      refuse(kStatusNotInstalled, status);
-    } catch (...) {
-      KOVAX_TERMINATE();
-    }
-    return;
-  }
-  const HRESULT comStart = BreInitializeCom();
   const int32_t n = *nComp;
-  const BreLink* link = breLinkState().breLink.get();
-  if (comStart >= 0 && link && link->IsSameComponentList(n, casTable)) return;
-  startLink(n, casTable, comStart, status);
+  const BreLink* link = knownState ? knownState->breLink.get() : nullptr;
+  if (link && link->IsSameComponentList(n, casTable)) return;
+  startLink(n, casTable, status);
 }
 
 KOVAX_EXTERN_C KOVAX_EXPORT void KOVAX_STDCALL KOVAX_TERMINATE() {
