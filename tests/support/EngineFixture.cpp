@@ -70,6 +70,9 @@ void EngineFixture::TearDown() {
 #endif
   ZivAreControl_Reset();
   HostSim_Reset();
+#if !defined(_WIN32)
+  ZivAreUnregisterServer();  // the class factories go with the test
+#endif
 }
 
 void EngineFixture::startLink(const std::vector<std::string>& casTexts) {

@@ -8,7 +8,9 @@
 //   }
 //
 // After each test the link is terminated and the engine must report no live objects (nor,
-// natively, any live SAFEARRAY, BSTR or array lock of the COM layer).
+// natively, any live SAFEARRAY, BSTR or array lock of the COM layer). Natively the engine
+// server is registered for each test and unregistered after it; on win32 regsvr32 did it
+// once for the run.
 #pragma once
 
 #include <gtest/gtest.h>
