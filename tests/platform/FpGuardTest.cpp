@@ -1,10 +1,11 @@
 // The floating-point guard: a caller with invalid-operation and divide-by-zero traps on
-// gets no trap from 0/0 and 1/0 inside a guard, and afterwards has its traps back and no
-// flags raised.
+// gets no trap from 0/0 and 1/0 inside a guard, and afterwards has its traps back (x87
+// control word and MXCSR) and no flags raised. x86 only, as both builds are.
 #include <gtest/gtest.h>
 
 #include <cfenv>
 #include <cmath>
+#include <cstdint>
 
 #include "common/FpGuard.h"
 
@@ -16,6 +17,13 @@ namespace kovax::test {
 namespace {
 
 constexpr int kTraps = FE_INVALID | FE_DIVBYZERO;
+
+// The SSE control and status register without its flags: its masks and rounding mode.
+uint32_t sseControl() {
+  uint32_t mxcsr = 0;
+  __asm__ __volatile__("stmxcsr %0" : "=m"(mxcsr));
+  return mxcsr & ~0x3Fu;
+}
 
 // The caller's state: which of the two exceptions trap (unmasked).
 #if defined(_WIN32)
@@ -56,6 +64,7 @@ class FpGuardWithTraps : public ::testing::Test {
 
 TEST_F(FpGuardWithTraps, MasksInsideAndRestoresTheCallersControlWord) {
   const unsigned before = controlWord();
+  const uint32_t sseBefore = sseControl();
   volatile double zero = 0.0, one = 1.0;
   double notANumber = 0, infinite = 0;
   bool flagsRaisedInside = false;
@@ -69,6 +78,7 @@ TEST_F(FpGuardWithTraps, MasksInsideAndRestoresTheCallersControlWord) {
   EXPECT_TRUE(std::isinf(infinite));
   EXPECT_TRUE(flagsRaisedInside);
   EXPECT_EQ(controlWord(), before);
+  EXPECT_EQ(sseControl(), sseBefore);
   EXPECT_EQ(trapsEnabled(), kTraps);
   EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), 0);
 }
