@@ -204,9 +204,11 @@ struct ICreateErrorInfo : IUnknown {
 };
 
 // What OleRun asks an object for: it runs the object through Run when it has it.
+struct IBindCtx;
+typedef IBindCtx* LPBINDCTX;
 struct IRunnableObject : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE GetRunningClass(CLSID* clsid) = 0;
-  virtual HRESULT STDMETHODCALLTYPE Run(void* bindContext) = 0;
+  virtual HRESULT STDMETHODCALLTYPE Run(LPBINDCTX bindContext) = 0;
   virtual BOOL STDMETHODCALLTYPE IsRunning() = 0;
   virtual HRESULT STDMETHODCALLTYPE LockRunning(BOOL lock, BOOL lastUnlockCloses) = 0;
   virtual HRESULT STDMETHODCALLTYPE SetContainedObject(BOOL contained) = 0;

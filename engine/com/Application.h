@@ -25,11 +25,7 @@ class Workspace final : public ComObject<Workspace, bre::IBreWorkspace, ObjectCl
   kovax::ComPtr<ComponentDatabase> database_;
 };
 
-#if defined(_WIN32)
 using BindContext = LPBINDCTX;
-#else
-using BindContext = void*;
-#endif
 
 class Application final : public ComObject<Application, bre::IBreApplication, ObjectClass::Application>,
                           public IRunnableObject {

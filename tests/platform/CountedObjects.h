@@ -49,12 +49,7 @@ class CountedObject : public IDispatch {
   ULONG refs_ = 1;
 };
 
-// Windows declares Run with a bind context, our layer with an untyped pointer.
-#if defined(_WIN32)
 using RunBindContext = IBindCtx*;
-#else
-using RunBindContext = void*;
-#endif
 
 class RunnableObject : public CountedObject, public IRunnableObject {
  public:
