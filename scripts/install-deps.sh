@@ -1,11 +1,19 @@
 #!/usr/bin/env bash
 # Installs what the project needs on a Debian machine: the native compilers and libraries,
 # the mingw-w64 cross compiler, Wine (32-bit) for the Windows tests, GoogleTest sources,
-# Google Benchmark and clang. Installs only what is missing; as root with apt-get, otherwise
-# it prints the commands to run and stops with an error.
+# Google Benchmark, clang with libFuzzer, and the command line's libraries (argument parsing,
+# JSON, drawing). Installs only what is missing; as root with apt-get, otherwise it prints the
+# commands to run and stops with an error. With --native only what the native build needs.
 set -euo pipefail
 
-packages=(g++ make cmake googletest libbenchmark-dev clang g++-mingw-w64-i686-posix wine wine32:i386)
+native_packages=(g++ make cmake pkg-config googletest libbenchmark-dev libcli11-dev nlohmann-json3-dev libcairo2-dev)
+windows_packages=(clang libclang-rt-14-dev g++-mingw-w64-i686-posix wine wine32:i386)
+mode="${1:-all}"
+case "$mode" in
+  --native) packages=("${native_packages[@]}") ;;
+  all) packages=("${native_packages[@]}" "${windows_packages[@]}") ;;
+  *) echo "install-deps: unknown option '$mode'; use --native or nothing" >&2; exit 2 ;;
+esac
 
 installed() {
   [ "$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null)" = "install ok installed" ]
@@ -16,7 +24,9 @@ for p in "${packages[@]}"; do
   installed "$p" || missing+=("$p")
 done
 need_i386=no
-dpkg --print-foreign-architectures | grep -qx i386 || need_i386=yes
+if [ "$mode" = all ]; then
+  dpkg --print-foreign-architectures | grep -qx i386 || need_i386=yes
+fi
 
 if [ ${#missing[@]} -eq 0 ] && [ "$need_i386" = no ]; then
   echo "install-deps: every package is present (${packages[*]})"
@@ -45,7 +55,9 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 # What the builds call, checked after installing.
-for tool in g++ cmake clang i686-w64-mingw32-g++-posix wine wineserver wineboot; do
+tools=(g++ cmake pkg-config)
+[ "$mode" = all ] && tools+=(clang i686-w64-mingw32-g++-posix wine wineserver wineboot)
+for tool in "${tools[@]}"; do
   command -v "$tool" >/dev/null || { echo "install-deps: $tool is still missing after installing" >&2; exit 1; }
 done
 [ -f /usr/src/googletest/CMakeLists.txt ] ||
