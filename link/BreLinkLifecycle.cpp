@@ -120,6 +120,9 @@ void refuse(int32_t code, int32_t* status) {
                     e.what());
       BreWriteMessage(text);
       refuse(kStatusStartFailed, status);
+    } catch (...) {
+      BreWriteMessage("Error: Unexpected failure while starting the link to ZivAre");
+      refuse(kStatusStartFailed, status);
     }
   } catch (...) {
     // A failure while reporting a failure: the link is taken down all the same.

@@ -20,7 +20,7 @@ const std::string kFailed = "COM error " + hrText(E_FAIL);
 struct FailureCase {
   const char* operation;
   int32_t onCall;                         // the failing call: 1 the first, 0 every one
-  int32_t ready;                          // KOVAX_GETCAS's answer
+  int32_t status;                         // KOVAX_INITIALIZE's answer
   std::vector<std::string> transcript;    // everything the host received, in order
   std::vector<std::string> outcomes;      // PR for {1,2,3}, then {3,1} twice
 };
@@ -39,34 +39,34 @@ const std::vector<std::string> kRecordUnusable = {kPointer, kPointer, kPointer};
 
 const FailureCase kCases[] = {
     // The link start: status 3, the link down, and so no calculator either.
-    {"Create:Application", 1, 0, kCreateFailed, kLinkDown},
-    {"Run", 1, 0, kCreateFailed, kLinkDown},
+    {"Create:Application", 1, 3, kCreateFailed, kLinkDown},
+    {"Run", 1, 3, kCreateFailed, kLinkDown},
     // OleRun asks for IRunnableObject first and takes a refusal as "nothing to run", so
     // every call fails to reach the link's own QueryInterface.
-    {"QueryInterface", 0, 0, kCreateFailed, kLinkDown},
-    {"GetWorkspace", 1, 0, kStartFailed, kLinkDown},
-    {"GetComponentDatabase", 1, 0, kStartFailed, kLinkDown},
+    {"QueryInterface", 0, 3, kCreateFailed, kLinkDown},
+    {"GetWorkspace", 1, 3, kStartFailed, kLinkDown},
+    {"GetComponentDatabase", 1, 3, kStartFailed, kLinkDown},
     // A component the database will not give is only noted; requests naming it get none.
     {"Item",
-     1, 1,
+     1, 0,
      {"Information: Component number 1 in component list not found in ZivAre database",
       "Error: Component number 1 in component list not found in ZivAre database",
       "Error: Component number 1 in component list not found in ZivAre database",
       "Error: Component number 1 in component list not found in ZivAre database"},
      {"none", "none", "none"}},
     // The environment build: host error 4 once, the record kept with what was made.
-    {"GetEnvironments", 1, 1, kEnvironmentFailed, kRecordUnusable},
-    {"Add", 1, 1, kEnvironmentFailed, kRecordUnusable},
-    {"GetPropertyPackage", 1, 1, kPackageFailed, kRecordUnusable},
-    {"Load", 1, 1, kPackageFailed, kRecordUnusable},
-    {"GetComponentList", 1, 1, kEnvironmentFailed, kRecordUnusable},
-    {"AddComponents", 1, 1, kEnvironmentFailed, kRecordUnusable},
-    {"GetPhysProp", 1, 1, kEnvironmentFailed, kRecordUnusable},
+    {"GetEnvironments", 1, 0, kEnvironmentFailed, kRecordUnusable},
+    {"Add", 1, 0, kEnvironmentFailed, kRecordUnusable},
+    {"GetPropertyPackage", 1, 0, kPackageFailed, kRecordUnusable},
+    {"Load", 1, 0, kPackageFailed, kRecordUnusable},
+    {"GetComponentList", 1, 0, kEnvironmentFailed, kRecordUnusable},
+    {"AddComponents", 1, 0, kEnvironmentFailed, kRecordUnusable},
+    {"GetPhysProp", 1, 0, kEnvironmentFailed, kRecordUnusable},
     // A new component set: the failure reaches the caller, the half-made set is not kept,
     // so the same request later makes it anew.
-    {"NewPhysProp", 1, 1, {}, {"calculator", kInjected, "calculator"}},
-    {"GetComponents", 1, 1, {}, {"calculator", kInjected, "calculator"}},
-    {"PutComponents", 1, 1, {"Error: Failed in PutComponents"}, {"calculator", kFailed, "calculator"}},
+    {"NewPhysProp", 1, 0, {}, {"calculator", kInjected, "calculator"}},
+    {"GetComponents", 1, 0, {}, {"calculator", kInjected, "calculator"}},
+    {"PutComponents", 1, 0, {"Error: Failed in PutComponents"}, {"calculator", kFailed, "calculator"}},
 };
 
 class EngineFailureTest : public EngineFixture, public ::testing::WithParamInterface<FailureCase> {};
@@ -74,10 +74,8 @@ class EngineFailureTest : public EngineFixture, public ::testing::WithParamInter
 TEST_P(EngineFailureTest, HostSeesTextsThenErrorsAndTheEngineIsLeftClean) {
   const FailureCase& c = GetParam();
   ASSERT_EQ(ZivAreControl_FailOperation(c.operation, kInjectedFailure, c.onCall), 0) << "unknown operation";
-  setHostComponents({"74-82-8", "74-84-0", "74-98-6"});
-
-  EXPECT_EQ(registerComponents(), c.ready);
-  EXPECT_EQ(breLinkState().breLink != nullptr, c.ready == 1);
+  EXPECT_EQ(initialize({"74828", "74840", "74986"}), c.status);
+  EXPECT_EQ(breLinkState().breLink != nullptr, c.status == 0);
   std::vector<std::string> outcomes = {requestOutcome("PR", {1, 2, 3}), requestOutcome("PR", {3, 1}),
                                        requestOutcome("PR", {3, 1})};
   EXPECT_EQ(outcomes, c.outcomes);
