@@ -79,6 +79,28 @@ bool isTrivial(const Workspace& ws) {
 
 SplitStatus newton(const Mixture& mixture, const double* z, double T, double P, Workspace& ws) {
   const std::size_t n = ws.n;
+  // Phase 0's mole numbers come by difference from the feed, so it must be the phase with
+  // no trace components (a hydrocarbon at 1e-22 in water would be lost to rounding).
+  int ref = 0;
+  double bestMin = -1;
+  for (int k = 0; k < ws.nPhases; ++k) {
+    double lo = 1;
+    for (std::size_t i = 0; i < n; ++i)
+      if (z[i] > 0) lo = std::min(lo, ws.phase[k].x[i]);
+    if (lo > bestMin) {
+      bestMin = lo;
+      ref = k;
+    }
+  }
+  if (ref != 0) std::swap(ws.phase[0], ws.phase[ref]);
+  // Newton needs a smooth Gibbs energy: each phase stays on the root it has now.
+  for (int k = 0; k < ws.nPhases; ++k) {
+    PhaseWork& ph = ws.phase[k];
+    if (ph.root != Root::Stable) continue;
+    const double zs = mixture.lnPhi(T, P, ph.x.data(), Root::Stable, ph.lnPhi.data());
+    const double zv = mixture.lnPhi(T, P, ph.x.data(), Root::Vapour, ws.lnPhiTrial.data());
+    ph.root = std::fabs(zv - zs) <= 1e-12 * zv ? Root::Vapour : Root::Liquid;
+  }
   double* moles = ws.moles.data();
   double* saved = ws.K2.data();
   double* step = ws.step.data();
@@ -234,10 +256,19 @@ std::size_t buildHessian(const double* z, Workspace& ws) {
 
 SplitStatus convergeSplit(const Mixture& mixture, const double* z, double T, double P, Workspace& ws) {
   const std::size_t n = ws.n;
+  if (ws.nPhases == 2 && !mayFormTwoLiquids(mixture)) {
+    // Vapour and liquid: the lighter phase on the vapour root, the other on the liquid
+    // root, as the phases of a vapour-liquid split are defined.
+    double zs[2];
+    for (int k = 0; k < 2; ++k) zs[k] = mixture.lnPhi(T, P, ws.phase[k].x.data(), Root::Stable, ws.lnPhiTrial.data());
+    const int light = zs[0] >= zs[1] ? 0 : 1;
+    ws.phase[light].root = Root::Vapour;
+    ws.phase[1 - light].root = Root::Liquid;
+  }
   for (int round = 0; round < 3; ++round) {
     // Successive substitution: more of it on later rounds, when Newton has failed.
     const int maxSS = round == 0 ? 25 : 400;
-    const double switchTol = round == 0 ? 1e-2 : 1e-7;
+    const double switchTol = round == 0 ? 1e-2 : round == 1 ? 1e-5 : 1e-8;
     int outside = 0;
     for (int it = 1; it <= maxSS; ++it) {
       ++ws.iterations;
@@ -273,11 +304,11 @@ SplitStatus convergeSplit(const Mixture& mixture, const double* z, double T, dou
       if (!inside) {
         if (p > 2) {
           // An amount reached zero: go on without that phase.
-          for (int k = p - 1; k >= 0; --k)
-            if (ws.phase[k].beta <= 0) {
-              removePhase(ws, k);
-              break;
-            }
+          int gone = -1;
+          for (int k = p - 1; k >= 0 && gone < 0; --k)
+            if (ws.phase[k].beta <= 0) gone = k;
+          if (gone < 0) return SplitStatus::Failed;
+          removePhase(ws, gone);
           it = 0;
           continue;
         }

@@ -67,14 +67,16 @@ TEST(RachfordRice, ThreePhasesMeetTheMaterialBalance) {
 }
 
 TEST(RachfordRice, ThreePhasesDropAPhaseThatCannotExist) {
-  // At the two-phase answer (beta_1 = 0.5, x_0 = (0.2, 0.8)) phase 2 would sum to 0.9 < 1:
-  // its amount must go to zero and leave the two-phase answer.
-  const std::vector<double> z{0.5, 0.5};
-  const std::vector<double> K{4.0, 0.25, 0.9, 0.9};
+  // Phase 2 has every K below 1 against phase 0: at the two-phase answer its fractions
+  // would sum below 1, so its amount must go to zero and leave the two-phase answer.
+  const std::vector<double> z{0.4, 0.3, 0.3};
+  const std::vector<double> K{4.0, 0.5, 0.1, 0.8, 0.9, 0.7};
   double beta[3] = {0.3, 0.3, 0.4};
-  ASSERT_TRUE(rachfordRiceMulti(z.data(), K.data(), 2, 3, beta));
-  EXPECT_NEAR(beta[0], 0.5, 1e-10);
-  EXPECT_NEAR(beta[1], 0.5, 1e-10);
+  ASSERT_TRUE(rachfordRiceMulti(z.data(), K.data(), 3, 3, beta));
+  double two = 0.5;
+  ASSERT_TRUE(rachfordRice2(z.data(), K.data(), 3, two));
+  EXPECT_NEAR(beta[1], two, 1e-10);
+  EXPECT_NEAR(beta[0], 1 - two, 1e-10);
   EXPECT_EQ(beta[2], 0);
 }
 
