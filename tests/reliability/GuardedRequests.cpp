@@ -140,7 +140,7 @@ FlashResult requestFlash(const FlashRequest& r) {
     total += r.flows[i];
     mw += r.flows[i] * HostSim_ComponentMolecularWeight(static_cast<int32_t>(i) + 1);
   }
-  stream.data()[un] = total;
+  stream.data()[un] = r.totalFlow >= 0 ? r.totalFlow : total;
   stream.data()[un + 3] = r.specificEnthalpy;
   stream.data()[un + 6] = r.specificEntropy;
   stream.data()[un + 8] = total > 0 ? mw / total : 0.0;  // the host computes it too, traps and all

@@ -43,6 +43,7 @@ struct FlashRequest {
   std::vector<double> flows{0.5, 0.3, 0.2};
   double specificEnthalpy = 0, specificEntropy = 0;  // stream[n+3], stream[n+6]
   int32_t updateStream = 1;
+  double totalFlow = -1;  // stream[n]; below 0: the sum of the flows
 };
 
 struct FlashResult {

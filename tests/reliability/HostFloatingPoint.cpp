@@ -24,7 +24,9 @@ std::string FloatingPointState::describe() const {
 
 namespace {
 constexpr unsigned kTraps = _EM_INVALID | _EM_ZERODIVIDE | _EM_OVERFLOW;
-constexpr unsigned kAllFlags = _SW_INVALID | _SW_ZERODIVIDE | _SW_OVERFLOW | _SW_UNDERFLOW | _SW_INEXACT | _SW_DENORMAL;
+// The status word's exception flags as _statusfp reports them (mingw's float.h leaves
+// their names out): inexact, underflow, overflow, divide by zero, invalid, denormal.
+constexpr unsigned kAllFlags = 0x01u | 0x02u | 0x04u | 0x08u | 0x10u | 0x00080000u;
 }  // namespace
 
 FloatingPointState currentFloatingPointState() {
