@@ -59,6 +59,17 @@ leg() {
 
 for p in "${presets[@]}"; do leg "$p"; done
 
+# Fuzzing (clang, libFuzzer with ASan and UBSan): each target for a bounded time.
+echo "==== fuzz: build and run each target for ${KOVAX_FUZZ_SECONDS:-25} s"
+started="$(now)"
+if FUZZ_JOBS="$jobs" bash fuzz/run-fuzzers.sh "${KOVAX_FUZZ_SECONDS:-25}"; then
+  result[fuzz]="passed"
+else
+  result[fuzz]="FAILED"
+fi
+test_time[fuzz]="$(since "$started")"
+presets+=(fuzz)
+
 echo
 printf '%-8s %10s %10s  %s\n' preset "build (s)" "test (s)" result
 failed=0
