@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <ostream>
 
 namespace kovax::cli {
@@ -95,9 +96,18 @@ void printProperty(std::ostream& out, const StreamInput& stream, const PropertyR
   out << line;
   for (std::size_t i = 0; i < o.values.size(); ++i) {
     const std::string who = o.values.size() == 1 ? std::string("mixture") : stream.components[i];
-    std::snprintf(line, sizeof line, "  %-18s value %.12g   d/dT %.12g\n", who.c_str(), o.values[i],
-                  o.derivatives[i]);
-    out << line;
+    std::string text = "  " + who;
+    text.resize(std::max<std::size_t>(text.size(), 21), ' ');
+    char number[64];
+    if (r.mode == 1 || r.mode == 3) {
+      std::snprintf(number, sizeof number, " value %.12g", o.values[i]);
+      text += number;
+    }
+    if (r.mode == 2 || r.mode == 3) {
+      std::snprintf(number, sizeof number, "   d/dT %.12g", o.derivatives[i]);
+      text += number;
+    }
+    out << text << '\n';
   }
 }
 
