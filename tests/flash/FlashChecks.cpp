@@ -47,6 +47,19 @@ bool textsBeforeHostError(const FlashOutcome& out) {
 void FlashTest::SetUp() { ZivAreControl_Reset(); }
 void FlashTest::TearDown() { ZivAreControl_Reset(); }
 
+// At the end of the run the link comes down and, natively, the engine's class factories
+// are revoked, so that nothing of the plug-in or the engine is left alive.
+class FlashRunEnvironment : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    terminatePlugin();
+#if !defined(_WIN32)
+    ZivAreUnregisterServer();
+#endif
+  }
+};
+::testing::Environment* const kFlashRunEnvironment = ::testing::AddGlobalTestEnvironment(new FlashRunEnvironment);
+
 void registerEngineOnce() {
 #if !defined(_WIN32)
   static const bool registered = [] {

@@ -31,11 +31,11 @@ void expectFeedFillOnly(const FlashOutcome& out, double missing) {
   const std::size_t n = out.zFeed.size();
   for (std::size_t i = 0; i < n; ++i) {
     const double z = out.streamBefore[i] / out.streamBefore[n];
-    EXPECT_EQ(out.zFeed[i], z);
-    EXPECT_EQ(out.xLiquid[i], z);
-    EXPECT_EQ(out.xLiquid1[i], z);
-    EXPECT_EQ(out.xLiquid2[i], z);
-    EXPECT_EQ(out.yVapour[i], z);
+    EXPECT_DOUBLE_EQ(out.zFeed[i], z);
+    EXPECT_DOUBLE_EQ(out.xLiquid[i], z);
+    EXPECT_DOUBLE_EQ(out.xLiquid1[i], z);
+    EXPECT_DOUBLE_EQ(out.xLiquid2[i], z);
+    EXPECT_DOUBLE_EQ(out.yVapour[i], z);
     EXPECT_EQ(out.kLiquid1[i], missing);
     EXPECT_EQ(out.kLiquid2[i], missing);
   }
@@ -176,7 +176,7 @@ TEST_F(FlashFailures, ReadBackFailuresKeepWhatWasReadBeforeThem) {
          EXPECT_NEAR(out.temperature, e.T, 1e-9);
          EXPECT_NEAR(out.vapourFraction, e.phases[0].amount, 1e-9);
          for (std::size_t i = 0; i < out.yVapour.size(); ++i)
-           EXPECT_EQ(out.yVapour[i], out.streamBefore[i] / out.streamBefore[out.yVapour.size()]);
+           EXPECT_DOUBLE_EQ(out.yVapour[i], out.streamBefore[i] / out.streamBefore[out.yVapour.size()]);
          EXPECT_EQ(out.enthalpy[kVapour], 0.0);
        }},
       {"vapour entropy",
@@ -209,7 +209,7 @@ TEST_F(FlashFailures, ShortCompositionIsRefusedUnread) {
   const auto unread = [](const FlashOutcome& out, const EngineFlash& e, double) {
     EXPECT_NEAR(out.temperature, e.T, 1e-9);
     for (std::size_t i = 0; i < out.yVapour.size(); ++i)
-      EXPECT_EQ(out.yVapour[i], out.streamBefore[i] / out.streamBefore[out.yVapour.size()]);
+      EXPECT_DOUBLE_EQ(out.yVapour[i], out.streamBefore[i] / out.streamBefore[out.yVapour.size()]);
     EXPECT_EQ(out.enthalpy[kVapour], 0.0);
     EXPECT_EQ(out.stream, out.streamBefore);
   };

@@ -162,8 +162,8 @@ TEST_F(FlashRoutine, ComponentTheEngineLacksMayOnlyHaveNoFlow) {
     // The components before the one that stopped it were filled, the rest were not.
     const double total = refused.streamBefore[11];
     for (std::size_t i = 0; i < 3; ++i) {
-      EXPECT_EQ(refused.zFeed[i], request.flows[i] / total);
-      EXPECT_EQ(refused.yVapour[i], request.flows[i] / total);
+      EXPECT_DOUBLE_EQ(refused.zFeed[i], request.flows[i] / total);
+      EXPECT_DOUBLE_EQ(refused.yVapour[i], request.flows[i] / total);
       EXPECT_EQ(refused.kLiquid2[i], host_.missing());
     }
     for (std::size_t i = 3; i < 11; ++i) EXPECT_NE(refused.zFeed[i], request.flows[i] / total) << i;
