@@ -173,6 +173,16 @@ TEST_F(EnvironmentCacheTest, AShortComponentAnswerIsNeverReadPast) {
   EXPECT_EQ(setCount(*record("PR")), 1);
 }
 
+TEST_F(EnvironmentCacheTest, ANameTooLongForItsRecordIsRefusedBeforeAnythingIsMade) {
+  startLink(kThree);
+  const std::string name(32, 'P');
+  EXPECT_EQ(requestOutcome(name.c_str(), {1, 2}), "COM error " + hrText(E_INVALIDARG));
+  EXPECT_EQ(breLinkState().breLink->FirstEnvironment(), nullptr);
+  EXPECT_EQ(ZivAreControl_CallCount("Add"), 0);
+  EXPECT_EQ(transcript(), std::vector<std::string>{"Error: Property package name " + name +
+                                                   "... is longer than 31 characters"});
+}
+
 TEST_F(EnvironmentCacheTest, WithoutALinkThereIsNothingToFind) {
   EXPECT_EQ(FindEnvironment("PR"), nullptr);
   EXPECT_EQ(requestOutcome("PR", {1}), "COM error " + hrText(E_POINTER));
