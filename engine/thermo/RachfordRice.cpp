@@ -40,13 +40,17 @@ bool rachfordRice2(const double* z, const double* K, std::size_t n, double& beta
     double df;
     const double g = f(b, df);
     if (iterations) ++*iterations;
+    if (g == 0) {
+      beta = b;
+      return true;
+    }
     if (g > 0)
       a = b;
     else
       c = b;
     double next = b - g / df;
     if (!(next > a && next < c)) next = 0.5 * (a + c);
-    if (std::fabs(next - b) <= 1e-15 * std::max(1.0, std::fabs(b)) || g == 0) {
+    if (std::fabs(next - b) <= 1e-15 * std::max(1.0, std::fabs(b))) {
       beta = next;
       return true;
     }
