@@ -29,35 +29,40 @@ KOVAX_EXTERN_C KOVAX_EXPORT void KOVAX_STDCALL KOVAX_BREIDL(
     double* value6, double* derivative4, double* derivative5, double* derivative6, int32_t* status) {
   const kovax::FpGuard fpGuard;
   *status = 0;
-  int32_t ready = 0;
-  KOVAX_GETCAS(&ready);
-  if (ready != 1) {
-    *status = kLinkNotReady;
-    return;
+  try {
+    int32_t ready = 0;
+    KOVAX_GETCAS(&ready);
+    if (ready != 1) {
+      *status = kLinkNotReady;
+      return;
+    }
+    const PropertyRequest requests[] = {
+        {mode1, 37, 0, value1, derivative1}, {mode2, 39, 0, value2, derivative2}, {mode3, 38, 0, value3, derivative3},
+        {mode4, 37, 1, value4, derivative4}, {mode5, 39, 1, value5, derivative5}, {mode6, 38, 1, value6, derivative6},
+    };
+    // The request's ID, phase, flag and pressure go by reference from these variables.
+    int32_t propertyId = 0;
+    int32_t phase = 0;
+    int32_t flag = 0;
+    double pressure = 0.0;
+    // A request that failed is not hidden by a later one that succeeded: the routine answers
+    // 0 only when every request made succeeded, else the status of the last failed one.
+    int32_t lastFailure = 0;
+    for (const PropertyRequest& request : requests) {
+      if (*request.mode <= 0) continue;
+      propertyId = request.propertyId;
+      phase = kRequestPhase;
+      flag = request.flag;
+      pressure = kRequestPressure;
+      int32_t requestStatus = 0;
+      // KOVAX_TAVBRE's request; this routine's own guard covers it.
+      kovax::BreTavbreRequest(name, &propertyId, &phase, &flag, list, n, temperature, &pressure, x, x2, request.mode,
+                              request.value, request.derivative, &requestStatus);
+      if (requestStatus != 0) lastFailure = requestStatus;
+    }
+    *status = lastFailure;
+  } catch (...) {
+    // Nothing is thrown into the host: a failure that got this far is a general failure.
+    *status = kovax::kTavbreGeneralFailure;
   }
-  const PropertyRequest requests[] = {
-      {mode1, 37, 0, value1, derivative1}, {mode2, 39, 0, value2, derivative2}, {mode3, 38, 0, value3, derivative3},
-      {mode4, 37, 1, value4, derivative4}, {mode5, 39, 1, value5, derivative5}, {mode6, 38, 1, value6, derivative6},
-  };
-  // The request's ID, phase, flag and pressure go by reference from these variables.
-  int32_t propertyId = 0;
-  int32_t phase = 0;
-  int32_t flag = 0;
-  double pressure = 0.0;
-  // A request that failed is not hidden by a later one that succeeded: the routine answers
-  // 0 only when every request made succeeded, else the status of the last failed one.
-  int32_t lastFailure = 0;
-  for (const PropertyRequest& request : requests) {
-    if (*request.mode <= 0) continue;
-    propertyId = request.propertyId;
-    phase = kRequestPhase;
-    flag = request.flag;
-    pressure = kRequestPressure;
-    int32_t requestStatus = 0;
-    // KOVAX_TAVBRE's request; this routine's own guard covers it.
-    kovax::BreTavbreRequest(name, &propertyId, &phase, &flag, list, n, temperature, &pressure, x, x2, request.mode,
-                            request.value, request.derivative, &requestStatus);
-    if (requestStatus != 0) lastFailure = requestStatus;
-  }
-  *status = lastFailure;
 }

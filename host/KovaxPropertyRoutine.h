@@ -18,6 +18,10 @@ KOVAX_EXTERN_C KOVAX_EXPORT void KOVAX_STDCALL KOVAX_TAVBRE(const char* name, co
                                                             double* value, double* derivative, int32_t* status);
 
 namespace kovax {
+// The status of a request that failed outside the calculation's own reporting, as the
+// calculation's general handler gives it.
+inline constexpr int32_t kTavbreGeneralFailure = 1;
+
 // KOVAX_TAVBRE without its floating-point guard, for callers inside the plug-in that hold one.
 void BreTavbreRequest(const char* name, const int32_t* propertyId, const int32_t* phase, const int32_t* flag,
                       const int32_t* list, const int32_t* n, const double* temperature, const double* pressure,

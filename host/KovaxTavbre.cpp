@@ -38,6 +38,11 @@ KOVAX_EXTERN_C KOVAX_EXPORT void KOVAX_STDCALL KOVAX_TAVBRE(const char* name, co
                                                             const double* x, const double* x2, const int32_t* mode,
                                                             double* value, double* derivative, int32_t* status) {
   const kovax::FpGuard fpGuard;
-  kovax::BreTavbreRequest(name, propertyId, phase, flag, list, n, temperature, pressure, x, x2, mode, value,
-                          derivative, status);
+  try {
+    kovax::BreTavbreRequest(name, propertyId, phase, flag, list, n, temperature, pressure, x, x2, mode, value,
+                            derivative, status);
+  } catch (...) {
+    // Nothing is thrown into the host: a failure that got this far is a general failure.
+    *status = kovax::kTavbreGeneralFailure;
+  }
 }

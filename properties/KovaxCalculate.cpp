@@ -163,6 +163,22 @@ void calculate(const char* name, int32_t code, int32_t phase, const int32_t* lis
   calculateFamily(r, family, composition, x2, kind, value, derivative, missing, status);
 }
 
+// The general handler: its texts, status 1 and host error 4. It runs where the host gets
+// control back next, so nothing may leave it: should a text not be made or written (no
+// memory left for the description), the status and the host error are still given.
+void reportGeneralFailure(const HRESULT* hr, int32_t* status) noexcept {
+  *status = kGeneralFailure;
+  try {
+    BreWriteMessage("Error in KOVAX_CALCULATE");
+    if (hr) BreWriteMessage(comErrorDescription(*hr).c_str());
+  } catch (...) {
+  }
+  try {
+    BreRaiseHostError(kCalculationHostError);
+  } catch (...) {
+  }
+}
+
 }  // namespace
 }  // namespace kovax
 
@@ -176,21 +192,17 @@ KOVAX_EXTERN_C void KOVAX_STDCALL KOVAX_CALCULATE(const char* name, const int32_
   // Reached only from inside the plug-in: the exported routine that called it holds the
   // floating-point guard.
   *status = 0;
-  if (!linkCanServe(*n)) {
-    reportFailure("Error in KOVAX_CALCULATE : Failed to GetPhysPropPtr", status);
-    return;
-  }
   try {
+    if (!linkCanServe(*n)) {
+      reportFailure("Error in KOVAX_CALCULATE : Failed to GetPhysPropPtr", status);
+      return;
+    }
     calculate(name, *code, *phase, list, *n, *temperature, *pressure, x, x2, *kind, value, derivative, *missing,
               status);
   } catch (const ComError& e) {
-    BreWriteMessage("Error in KOVAX_CALCULATE");
-    BreWriteMessage(comErrorDescription(e.hr()).c_str());
-    *status = kGeneralFailure;
-    BreRaiseHostError(kCalculationHostError);
+    const HRESULT hr = e.hr();
+    reportGeneralFailure(&hr, status);
   } catch (...) {
-    BreWriteMessage("Error in KOVAX_CALCULATE");
-    *status = kGeneralFailure;
-    BreRaiseHostError(kCalculationHostError);
+    reportGeneralFailure(nullptr, status);
   }
 }
