@@ -51,8 +51,17 @@ int32_t BreComStarted() { return comStarted; }
 KOVAX_EXTERN_C KOVAX_EXPORT void KOVAX_STDCALL KOVAX_CHKBREINST(int32_t* flag) {
   kovax::FpGuard fpGuard;
   *flag = 0;
-  if (SUCCEEDED(kovax::BreCheckInstallation()))
-    *flag = 1;
-  else
+  try {
+    if (SUCCEEDED(kovax::BreCheckInstallation())) {
+      *flag = 1;
+      return;
+    }
+  } catch (...) {
+    // A check that could not be made (no memory for the registry lookup) answers "not
+    // installed"; nothing is thrown into the host.
+  }
+  try {
     BreWriteMessage("Error in KOVAX_CHKBREINST");
+  } catch (...) {
+  }
 }

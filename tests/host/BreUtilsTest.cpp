@@ -8,6 +8,7 @@
 
 #include "tests/host/HostFixture.h"
 #include "tests/host/InstallationKey.h"
+#include "tests/support/AllocationFailure.h"
 
 namespace kovax::test {
 namespace {
@@ -159,6 +160,33 @@ TEST_F(BreInstallationTest, UnreadableKeyCountsAsNotInstalled) {
   KOVAX_CHKBREINST(&flag);
   EXPECT_EQ(flag, 0);
   EXPECT_EQ(historyLines(), (std::vector<std::string>{kNotInstalled, kNotInstalled, "Error in KOVAX_CHKBREINST"}));
+}
+
+// No memory at any one point of the check: nothing is thrown into the host, and the
+// answer is 1 only when the key is there.
+TEST_F(BreInstallationTest, ChkBreInstWithoutMemoryThrowsNothing) {
+  for (const bool present : {true, false}) {
+    if (present) {
+      writeInstallationKey();
+    } else {
+      removeInstallationKey();
+    }
+    for (long failing = 1;; ++failing) {
+      int32_t flag = -1;
+      bool threw = false;
+      failAllocationNumber(failing);
+      try {
+        KOVAX_CHKBREINST(&flag);
+      } catch (...) {
+        threw = true;
+      }
+      const long made = stopFailingAllocations();
+      SCOPED_TRACE("key present " + std::to_string(present) + ", allocation " + std::to_string(failing) + " failed");
+      EXPECT_FALSE(threw) << "an exception reached the host";
+      EXPECT_TRUE(flag == 0 || (present && flag == 1)) << flag;
+      if (made < failing || HasFailure()) break;
+    }
+  }
 }
 
 }  // namespace
