@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "hostsim/HostControl.h"
 #include "tests/properties/Bits.h"
 #include "tests/properties/PropertyHost.h"
 #include "tests/support/AllocationFailure.h"
@@ -111,6 +112,7 @@ TEST_F(PropertyTest, BreidlWithoutMemoryThrowsNothing) {
     const int32_t n = 1;
     const HostName name(r.name);
     bool threw = false;
+    HostSim_NewContext();
     failAllocationNumber(failing);
     try {
       plugin().breidl(name.data(), &r.T, r.x.data(), r.x2.data(), &n, r.list.data(), nullptr, &r.modes[0],
