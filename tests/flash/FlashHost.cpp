@@ -6,7 +6,7 @@
 #include "engine/com/ZivAreControl.h"
 #include "host/HostServices.h"
 #include "hostsim/HostControl.h"
-#include "tests/flash/PluginFlashRoutines.h"
+#include "tests/plugin/PluginRoutines.h"
 
 namespace kovax::test {
 namespace {
@@ -219,7 +219,7 @@ void FlashHost::changeComponentListWithoutRegistering(const std::vector<std::str
 
 bool FlashHost::start(const std::vector<std::string>& casTexts, std::string* error) {
   std::string loadError;
-  const PluginFlashRoutines& plugin = pluginFlashRoutines(&loadError);
+  const PluginRoutines& plugin = pluginRoutines(&loadError);
   if (!plugin.breflsh || !plugin.getcas || !plugin.terminate) {
     *error = "plug-in not usable:" + loadError;
     return false;
@@ -279,7 +279,7 @@ FlashOutcome FlashHost::call(const FlashRequest& request, bool withName) {
   out.status = request.statusBefore;
   int unused[16] = {};
   HostSim_ClearCaptures();
-  pluginFlashRoutines().breflsh(stream, unused, unused, unused, &nameId, &code, unused, unused, unused, unused,
+  pluginRoutines().breflsh(stream, unused, unused, unused, &nameId, &code, unused, unused, unused, unused,
                                 unused, unused, &update, l.kValueBuffer.data(), unused, &out.status, &spec1, &spec2);
   out.spec1After = spec1;
   out.spec2After = spec2;
@@ -302,7 +302,7 @@ int32_t liveEngineObjects() {
 }
 
 void terminatePlugin() {
-  if (pluginFlashRoutines().terminate) pluginFlashRoutines().terminate();
+  if (pluginRoutines().terminate) pluginRoutines().terminate();
 }
 
 }  // namespace kovax::test

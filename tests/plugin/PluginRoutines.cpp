@@ -1,4 +1,4 @@
-#include "tests/properties/PluginRoutines.h"
+#include "tests/plugin/PluginRoutines.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -31,6 +31,7 @@ Loaded load() {
   }
   resolve(library, "_KOVAX_TAVBRE@56", out.routines.tavbre, out.error);
   resolve(library, "_KOVAX_BREIDL@104", out.routines.breidl, out.error);
+  resolve(library, "_KOVAX_BREFLSH@72", out.routines.breflsh, out.error);
   resolve(library, "_KOVAX_GETCAS@4", out.routines.getcas, out.error);
   resolve(library, "_KOVAX_TERMINATE@0", out.routines.terminate, out.error);
   return out;
@@ -52,6 +53,7 @@ Loaded load() {
   }
   resolve(library, "KOVAX_TAVBRE", out.routines.tavbre, out.error);
   resolve(library, "KOVAX_BREIDL", out.routines.breidl, out.error);
+  resolve(library, "KOVAX_BREFLSH", out.routines.breflsh, out.error);
   resolve(library, "KOVAX_GETCAS", out.routines.getcas, out.error);
   resolve(library, "KOVAX_TERMINATE", out.routines.terminate, out.error);
   return out;

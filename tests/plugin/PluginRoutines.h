@@ -18,12 +18,17 @@ using BreidlFn = void(KOVAX_STDCALL*)(const char*, const double*, const double*,
                                       const int32_t*, const int32_t*, const int32_t*, double*, double*, double*,
                                       double*, double*, double*, double*, double*, double*, double*, double*,
                                       double*, int32_t*);
+using BreflshFn = void(KOVAX_STDCALL*)(double*, const void*, const void*, const void*, const int32_t*,
+                                       const int32_t*, const void*, const void*, const void*, const void*,
+                                       const void*, const void*, const int32_t*, double*, const void*, int32_t*,
+                                       const double*, const double*);
 using GetCasFn = void(KOVAX_STDCALL*)(int32_t*);
 using TerminateFn = void(KOVAX_STDCALL*)();
 
 struct PluginRoutines {
   TavbreFn tavbre = nullptr;
   BreidlFn breidl = nullptr;
+  BreflshFn breflsh = nullptr;
   GetCasFn getcas = nullptr;
   TerminateFn terminate = nullptr;
 };

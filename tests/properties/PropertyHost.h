@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/properties/PluginRoutines.h"
+#include "tests/plugin/PluginRoutines.h"
 
 namespace kovax::test {
 
