@@ -57,10 +57,13 @@ PluginSession::PluginSession(bool registerEngine) {
   if (!registerServer || registerServer() < 0)
     throw std::runtime_error("the engine could not be registered: ZivAreRegisterServer failed in " + folder +
                              "/zivare.so; rebuild the target zivare");
+  unregisterEngine_ = reinterpret_cast<int32_t (*)()>(dlsym(engine_, "ZivAreUnregisterServer"));
 }
 
 PluginSession::~PluginSession() {
   if (terminate) terminate();
+  // As an uninstaller would: the class factories are revoked and the key removed.
+  if (unregisterEngine_) unregisterEngine_();
   // The libraries stay loaded until the process ends, as a host keeps its plug-ins.
 }
 

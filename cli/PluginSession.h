@@ -50,6 +50,7 @@ class PluginSession {
  private:
   void* plugin_ = nullptr;
   void* engine_ = nullptr;
+  int32_t (*unregisterEngine_)() = nullptr;
 };
 
 }  // namespace kovax::cli

@@ -24,7 +24,10 @@ std::string temporaryPath(const std::string& name) {
 
 CliRun runKovax(const std::string& arguments) {
   const std::string out = temporaryPath("stdout"), err = temporaryPath("stderr");
-  const std::string command = std::string(KOVAX_CLI_PATH) + " " + arguments + " >" + out + " 2>" + err + " </dev/null";
+  // Under the leak checker, fontconfig's process-long font caches (reached through cairo)
+  // are not the command's to free.
+  const std::string command = std::string("LSAN_OPTIONS=suppressions=") + KOVAX_CLI_LSAN_SUPPRESSIONS + " " +
+                              KOVAX_CLI_PATH + " " + arguments + " >" + out + " 2>" + err + " </dev/null";
   int status = std::system(command.c_str());
   CliRun run;
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
