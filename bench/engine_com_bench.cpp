@@ -1,18 +1,19 @@
 // CalcMixture of the 10-component natural gas (ng10 of the thermo reference data):
 // enthalpy value and temperature derivative through the engine's COM interface against
-// Mixture::mixtureProperty called directly, in the same run. The temperature cycles over
-// 16 values so that no call repeats the state of the one before (the calculator keeps
-// only its last answer, for the derivative that follows a value). Prints the medians and
-// the ratios at the end.
+// Mixture::mixtureProperty called directly, each pair timed in alternating batches in one
+// benchmark (bench/PairedTiming.h). The temperature cycles over 16 values so that no call
+// repeats the state of the one before (the calculator keeps only its last answer, for the
+// derivative that follows a value). Prints the medians and the ratios at the end;
+// --calls=N for instruction counts with callgrind.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/PairedTiming.h"
 #include "common/ComOwners.h"
 #include "common/ComPtr.h"
 #include "engine/com/ZivAreControl.h"
@@ -112,85 +113,107 @@ Fixture& fixture() {
   return f;
 }
 
-void BM_CoreMixtureProperty(benchmark::State& state) {
-  Fixture& f = fixture();
-  int i = 0;
-  for (auto _ : state) {
-    const thermo::ValueWithDerivative h = f.core->mixtureProperty(3, 0, temperature(i++), kPressure, f.gas.z.data());
+// The thermo core's answer: value and derivative at once.
+class CoreEnthalpy {
+ public:
+  explicit CoreEnthalpy(Fixture& f) : f_(f) {}
+  void operator()() {
+    const thermo::ValueWithDerivative h = f_.core->mixtureProperty(3, 0, temperature(i_++), kPressure, f_.gas.z.data());
     benchmark::DoNotOptimize(h);
   }
-}
 
-// What the plug-in does for a value with its derivative: CalcMixture, then CalcMixture_dT.
-void BM_ComCalcMixtureValueAndDerivative(benchmark::State& state) {
-  Fixture& f = fixture();
-  SAFEARRAY* x = f.composition.get();
-  int i = 0;
-  for (auto _ : state) {
+ private:
+  Fixture& f_;
+  int i_ = 0;
+};
+
+// What the plug-in does for a value with its derivative: CalcMixture, then CalcMixture_dT;
+// or CalcMixture alone.
+template <bool withDerivative>
+class ComEnthalpy {
+ public:
+  explicit ComEnthalpy(Fixture& f) : f_(f) {}
+  void operator()() {
+    SAFEARRAY* x = f_.composition.get();
     double value = 0, derivative = 0;
     LONG info = 0;
-    const double T = temperature(i++);
-    f.calc->CalcMixture(3, 0, 0, &info, T, kPressure, &x, &value);
-    f.calc->CalcMixture_dT(3, 0, 0, &info, T, kPressure, &x, &derivative);
+    const double T = temperature(i_++);
+    hr_ |= f_.calc->CalcMixture(3, 0, 0, &info, T, kPressure, &x, &value);
+    if (withDerivative) hr_ |= f_.calc->CalcMixture_dT(3, 0, 0, &info, T, kPressure, &x, &derivative);
     benchmark::DoNotOptimize(value);
     benchmark::DoNotOptimize(derivative);
   }
-}
+  bool ok() const { return SUCCEEDED(hr_); }
 
-// One CalcMixture alone (a new state every call).
-void BM_ComCalcMixtureValue(benchmark::State& state) {
-  Fixture& f = fixture();
-  SAFEARRAY* x = f.composition.get();
-  int i = 0;
-  for (auto _ : state) {
-    double value = 0;
-    LONG info = 0;
-    f.calc->CalcMixture(3, 0, 0, &info, temperature(i++), kPressure, &x, &value);
-    benchmark::DoNotOptimize(value);
-  }
-}
-
-BENCHMARK(BM_CoreMixtureProperty)->Repetitions(15)->ReportAggregatesOnly(true);
-BENCHMARK(BM_ComCalcMixtureValueAndDerivative)->Repetitions(15)->ReportAggregatesOnly(true);
-BENCHMARK(BM_ComCalcMixtureValue)->Repetitions(15)->ReportAggregatesOnly(true);
-
-// Keeps the medians for the ratios printed after the run.
-class MedianReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.aggregate_name == "median") medians[r.run_name.function_name] = r.GetAdjustedRealTime();
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> medians;
+ private:
+  Fixture& f_;
+  HRESULT hr_ = S_OK;
+  int i_ = 0;
 };
 
-}  // namespace
+constexpr int kBatch = 50;
 
-int main(int argc, char** argv) {
-  // Repetitions of the three benchmarks interleaved, so that a change of machine load
-  // during the run does not favour one of them.
-  std::vector<char*> args(argv, argv + argc);
-  char interleave[] = "--benchmark_enable_random_interleaving=true";
-  args.insert(args.begin() + 1, interleave);
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
-  MedianReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto& m = reporter.medians;
-  const auto core = m.find("BM_CoreMixtureProperty");
-  if (core != m.end()) {
-    std::printf("\nmedians (ns): core mixtureProperty %.1f", core->second);
-    for (const char* name : {"BM_ComCalcMixtureValueAndDerivative", "BM_ComCalcMixtureValue"}) {
-      const auto com = m.find(name);
-      if (com != m.end()) std::printf(", %s %.1f (ratio %.3f)", name + 3, com->second, com->second / core->second);
-    }
-    std::printf("\n");
-  }
+void BM_ComValueAndDerivative_vs_Core(benchmark::State& state) {
+  CoreEnthalpy core(fixture());
+  ComEnthalpy<true> com(fixture());
+  kovax::bench::timePaired(state, "com", com, "core", core, kBatch);
+  if (!com.ok()) state.SkipWithError("CalcMixture failed");
+}
+
+void BM_ComValue_vs_Core(benchmark::State& state) {
+  CoreEnthalpy core(fixture());
+  ComEnthalpy<false> com(fixture());
+  kovax::bench::timePaired(state, "com", com, "core", core, kBatch);
+  if (!com.ok()) state.SkipWithError("CalcMixture failed");
+}
+
+BENCHMARK(BM_ComValueAndDerivative_vs_Core)->UseManualTime()->Iterations(4000);
+BENCHMARK(BM_ComValue_vs_Core)->UseManualTime()->Iterations(4000);
+
+// ---- fixed call counts for callgrind ---------------------------------------------------------
+
+template <class Way>
+__attribute__((noinline)) void run(Way& way, long calls) {
+  for (long k = 0; k < calls; ++k) way();
+}
+__attribute__((noinline)) void counted_core(CoreEnthalpy& w, long calls) { run(w, calls); }
+__attribute__((noinline)) void counted_com_value_and_derivative(ComEnthalpy<true>& w, long calls) { run(w, calls); }
+__attribute__((noinline)) void counted_com_value(ComEnthalpy<false>& w, long calls) { run(w, calls); }
+
+int runCounted(long calls) {
+  CoreEnthalpy core(fixture());
+  ComEnthalpy<true> pair(fixture());
+  ComEnthalpy<false> value(fixture());
+  core();
+  pair();
+  value();
+  counted_core(core, calls);
+  counted_com_value_and_derivative(pair, calls);
+  counted_com_value(value, calls);
+  const bool ok = pair.ok() && value.ok();
+  std::printf("%ld calls of each way%s\n", calls, ok ? "" : ": A REQUEST FAILED");
+  return ok ? 0 : 1;
+}
+
+void shutDown() {
   fixture().calc.reset();
   fixture().application.reset();
   ZivAreUnregisterServer();
   CoUninitialize();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (const long calls = kovax::bench::countedCalls(argc, argv)) {
+    const int rc = runCounted(calls);
+    shutDown();
+    return rc;
+  }
+  benchmark::Initialize(&argc, argv);
+  kovax::bench::PairedReporter reporter("com", "core");
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  shutDown();
   benchmark::Shutdown();
   return 0;
 }

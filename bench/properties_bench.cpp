@@ -1,17 +1,22 @@
 // Cost of the plug-in's property requests against the engine called directly over COM on a
-// calculator of the same components with a prepared composition array:
-//   - KOVAX_TAVBRE, mixture enthalpy (ID 3, value), against one CalcMixture;
-//   - KOVAX_BREIDL with its six requests (values), against six CalcPure calls;
-//   - both by the number of components, 2 to 45 (the engine's database holds 45).
-// Temperatures cycle through 64 values in both paths, so that the engine computes every
-// answer (it keeps only the last one) and both paths do the same engine work.
-// Report: overhead = time(plug-in) / time(direct) - 1, benchmarks side by side.
+// calculator of the same components with a prepared composition array, each pair timed in
+// alternating batches in one benchmark (bench/PairedTiming.h):
+//   - KOVAX_TAVBRE, mixture enthalpy (ID 3, value), against one CalcMixture, by the number
+//     of components: 1 to 45, all the engine's database holds (one component is a pure
+//     request, so its direct call is CalcPure on the calculator of all components);
+//   - KOVAX_BREIDL with its six requests (values), against six CalcPure calls.
+// Temperatures cycle through 64 values in both ways, so that the engine computes every
+// answer (it keeps only the last one) and both do the same engine work.
+// Report: ratio = time(plug-in) / time(direct), overhead = ratio - 1; --calls=N for
+// instruction counts with callgrind.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "bench/PairedTiming.h"
 #include "common/ComCall.h"
 #include "common/ComOwners.h"
 #include "common/ComPtr.h"
@@ -129,91 +134,167 @@ class Setup {
   std::vector<ComPtr<bre::IPhysProp>> calculators_;
 };
 
-// ---- KOVAX_TAVBRE against CalcMixture -----------------------------------------------------
+// ---- the ways of making each request -------------------------------------------------------
 
-void BM_TavbreEnthalpy(benchmark::State& state) {
-  Setup::instance();
-  const int32_t n = static_cast<int32_t>(state.range(0));
-  std::vector<int32_t> list(static_cast<std::size_t>(n));
-  for (int32_t i = 0; i < n; ++i) list[static_cast<std::size_t>(i)] = i + 1;
-  const std::vector<double> x = composition(n);
-  const int32_t id = 3, phase = 0, flag = 0, mode = 1;
-  const double P = 2.0e6;
-  double value = 0, derivative = 0;
-  int32_t status = 0;
-  int64_t i = 0;
-  for (auto _ : state) {
-    const double T = temperatureAt(i++);
-    KOVAX_TAVBRE(kName, &id, &phase, &flag, list.data(), &n, &T, &P, x.data(), x.data(), &mode, &value, &derivative,
-                 &status);
-    benchmark::DoNotOptimize(value);
+// One KOVAX_TAVBRE mixture enthalpy of the first n host components.
+class TavbreEnthalpy {
+ public:
+  explicit TavbreEnthalpy(int32_t n) : n_(n), list_(static_cast<std::size_t>(n)), x_(composition(n)) {
+    for (int32_t i = 0; i < n; ++i) list_[static_cast<std::size_t>(i)] = i + 1;
   }
-  if (status != 0) state.SkipWithError("KOVAX_TAVBRE failed");
-}
+  void operator()() {
+    const double T = temperatureAt(i_++);
+    KOVAX_TAVBRE(kName, &kId, &kPhase, &kFlag, list_.data(), &n_, &T, &kPressure, x_.data(), x_.data(), &kMode,
+                 &value_, &derivative_, &status_);
+    benchmark::DoNotOptimize(value_);
+  }
+  bool ok() const { return status_ == 0; }
 
-void BM_DirectCalcMixture(benchmark::State& state) {
-  const int n = static_cast<int>(state.range(0));
-  bre::IPhysProp* pp = Setup::instance().directCalculator(n);
-  const std::vector<double> x = composition(n);
-  SafeArray prepared = SafeArray::vector(VT_R8, static_cast<ULONG>(n));
-  {
-    SafeArrayData<double> data(prepared.get());
+ private:
+  static constexpr int32_t kId = 3, kPhase = 0, kFlag = 0, kMode = 1;
+  static constexpr double kPressure = 2.0e6;
+  int32_t n_;
+  std::vector<int32_t> list_;
+  std::vector<double> x_;
+  double value_ = 0, derivative_ = 0;
+  int32_t status_ = 0;
+  int64_t i_ = 0;
+};
+
+// The engine's own call for the same request: CalcMixture on a calculator of the n
+// components with a prepared array, or CalcPure of the first component for one.
+class DirectEnthalpy {
+ public:
+  explicit DirectEnthalpy(int n)
+      : pp_(n == 1 ? Setup::instance().directFull() : Setup::instance().directCalculator(n)), pure_(n == 1),
+        prepared_(SafeArray::vector(VT_R8, static_cast<ULONG>(n))) {
+    const std::vector<double> x = composition(n);
+    SafeArrayData<double> data(prepared_.get());
     for (int k = 0; k < n; ++k) data[static_cast<std::size_t>(k)] = x[static_cast<std::size_t>(k)];
   }
-  SAFEARRAY* array = prepared.get();
-  double value = 0;
-  HRESULT hr = S_OK;
-  int64_t i = 0;
-  for (auto _ : state) {
+  void operator()() {
     LONG info = 0;
-    hr = pp->CalcMixture(3, 0, 0, &info, temperatureAt(i++), 2.0e6, &array, &value);
-    benchmark::DoNotOptimize(value);
+    SAFEARRAY* array = prepared_.get();
+    hr_ |= pure_ ? pp_->CalcPure(3, 0, 0, &info, temperatureAt(i_++), 2.0e6, 0, &value_)
+                 : pp_->CalcMixture(3, 0, 0, &info, temperatureAt(i_++), 2.0e6, &array, &value_);
+    benchmark::DoNotOptimize(value_);
   }
-  if (FAILED(hr)) state.SkipWithError("CalcMixture failed");
+  bool ok() const { return SUCCEEDED(hr_); }
+
+ private:
+  bre::IPhysProp* pp_;
+  bool pure_;
+  SafeArray prepared_;
+  double value_ = 0;
+  HRESULT hr_ = S_OK;
+  int64_t i_ = 0;
+};
+
+// KOVAX_BREIDL with all six requests for the second host component.
+class BreidlSixRequests {
+ public:
+  void operator()() {
+    const double T = temperatureAt(i_++);
+    KOVAX_BREIDL(kName, &T, &kX, &kX, &kN, &kHost, nullptr, &kModes[0], &kModes[1], &kModes[2], &kModes[3],
+                 &kModes[4], &kModes[5], &value_[0], &value_[1], &value_[2], &derivative_[0], &derivative_[1],
+                 &derivative_[2], &value_[3], &value_[4], &value_[5], &derivative_[3], &derivative_[4],
+                 &derivative_[5], &status_);
+    benchmark::DoNotOptimize(value_);
+  }
+  bool ok() const { return status_ == 0; }
+
+ private:
+  static constexpr int32_t kHost = 2, kN = 1;
+  static constexpr double kX = 1.0;
+  static constexpr int32_t kModes[6] = {1, 1, 1, 1, 1, 1};
+  double value_[6] = {}, derivative_[6] = {};
+  int32_t status_ = 0;
+  int64_t i_ = 0;
+};
+
+// The same six values by CalcPure at position 1 of a calculator of all components.
+class DirectSixCalcPure {
+ public:
+  DirectSixCalcPure() : pp_(Setup::instance().directFull()) {}
+  void operator()() {
+    static constexpr LONG kCodes[6] = {37, 39, 38, 37, 39, 38};
+    const double T = temperatureAt(i_++);
+    LONG info = 0;
+    for (int k = 0; k < 6; ++k) hr_ |= pp_->CalcPure(kCodes[k], 0, 0, &info, T, 100000.0, 1, &value_[k]);
+    benchmark::DoNotOptimize(value_);
+  }
+  bool ok() const { return SUCCEEDED(hr_); }
+
+ private:
+  bre::IPhysProp* pp_;
+  double value_[6] = {};
+  HRESULT hr_ = S_OK;
+  int64_t i_ = 0;
+};
+
+// ---- benchmarks: each pair in alternating batches ------------------------------------------
+
+constexpr int kBatch = 50;
+
+void BM_Tavbre_vs_CalcMixture(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  TavbreEnthalpy plugin(n);
+  DirectEnthalpy direct(n);
+  plugin();  // the link makes the environment and the component set on the first request
+  bench::timePaired(state, "plugin", plugin, "direct", direct, kBatch);
+  if (!plugin.ok() || !direct.ok()) state.SkipWithError("a request failed");
 }
 
-// ---- KOVAX_BREIDL against six CalcPure ------------------------------------------------------
-
-// The engine environment of the host list: the plug-in's link registered every component,
-// so pure requests are on a calculator of all of them; n picks the size of that list.
-void BM_BreidlSixRequests(benchmark::State& state) {
-  Setup::instance();
-  const int32_t host = 2, n = 1;  // the second database component, position 1 of the direct calculator
-  const double x = 1.0;
-  const int32_t modes[6] = {1, 1, 1, 1, 1, 1};
-  double value[6] = {}, derivative[6] = {};
-  int32_t status = 0;
-  int64_t i = 0;
-  for (auto _ : state) {
-    const double T = temperatureAt(i++);
-    KOVAX_BREIDL(kName, &T, &x, &x, &n, &host, nullptr, &modes[0], &modes[1], &modes[2], &modes[3], &modes[4],
-                 &modes[5], &value[0], &value[1], &value[2], &derivative[0], &derivative[1], &derivative[2],
-                 &value[3], &value[4], &value[5], &derivative[3], &derivative[4], &derivative[5], &status);
-    benchmark::DoNotOptimize(value);
-  }
-  if (status != 0) state.SkipWithError("KOVAX_BREIDL failed");
+void BM_Breidl_vs_SixCalcPure(benchmark::State& state) {
+  BreidlSixRequests plugin;
+  DirectSixCalcPure direct;
+  plugin();
+  bench::timePaired(state, "plugin", plugin, "direct", direct, kBatch);
+  if (!plugin.ok() || !direct.ok()) state.SkipWithError("a request failed");
 }
 
-void BM_DirectSixCalcPure(benchmark::State& state) {
-  bre::IPhysProp* pp = Setup::instance().directFull();
-  const LONG codes[6] = {37, 39, 38, 37, 39, 38};
-  double value[6] = {};
-  HRESULT hr = S_OK;
-  int64_t i = 0;
-  for (auto _ : state) {
-    const double T = temperatureAt(i++);
-    LONG info = 0;
-    for (int k = 0; k < 6; ++k) hr |= pp->CalcPure(codes[k], 0, 0, &info, T, 100000.0, 1, &value[k]);
-    benchmark::DoNotOptimize(value);
-  }
-  if (FAILED(hr)) state.SkipWithError("CalcPure failed");
+// ---- fixed call counts for callgrind ---------------------------------------------------------
+
+template <class Way>
+__attribute__((noinline)) void run(Way& way, long calls) {
+  for (long k = 0; k < calls; ++k) way();
+}
+__attribute__((noinline)) void counted_tavbre10(TavbreEnthalpy& w, long calls) { run(w, calls); }
+__attribute__((noinline)) void counted_direct_mixture10(DirectEnthalpy& w, long calls) { run(w, calls); }
+__attribute__((noinline)) void counted_breidl(BreidlSixRequests& w, long calls) { run(w, calls); }
+__attribute__((noinline)) void counted_direct_six_pure(DirectSixCalcPure& w, long calls) { run(w, calls); }
+
+int runCounted(long calls) {
+  TavbreEnthalpy tavbre(10);
+  DirectEnthalpy mixture(10);
+  BreidlSixRequests breidl;
+  DirectSixCalcPure pure;
+  // One of each first, so that what is made once is not counted.
+  tavbre();
+  mixture();
+  breidl();
+  pure();
+  counted_tavbre10(tavbre, calls);
+  counted_direct_mixture10(mixture, calls);
+  counted_breidl(breidl, calls);
+  counted_direct_six_pure(pure, calls);
+  const bool ok = tavbre.ok() && mixture.ok() && breidl.ok() && pure.ok();
+  std::printf("%ld calls of each way%s\n", calls, ok ? "" : ": A REQUEST FAILED");
+  return ok ? 0 : 1;
 }
 
 }  // namespace
 
-BENCHMARK(BM_TavbreEnthalpy)->Arg(10)->Arg(2)->Arg(5)->Arg(20)->Arg(45);
-BENCHMARK(BM_DirectCalcMixture)->Arg(10)->Arg(2)->Arg(5)->Arg(20)->Arg(45);
-BENCHMARK(BM_BreidlSixRequests);
-BENCHMARK(BM_DirectSixCalcPure);
+BENCHMARK(BM_Tavbre_vs_CalcMixture)
+    ->Arg(10)->Arg(1)->Arg(2)->Arg(5)->Arg(20)->Arg(30)->Arg(45)
+    ->UseManualTime()->Iterations(2000);
+BENCHMARK(BM_Breidl_vs_SixCalcPure)->UseManualTime()->Iterations(2000);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (const long calls = kovax::bench::countedCalls(argc, argv)) return runCounted(calls);
+  benchmark::Initialize(&argc, argv);
+  kovax::bench::PairedReporter reporter("plugin", "direct");
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}
