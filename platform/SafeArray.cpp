@@ -1,8 +1,10 @@
 // SAFEARRAY: descriptor with the element type and, for interface elements, the element
 // interface's IID stored in front of it; element references are counted, locked arrays
 // cannot be destroyed.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <new>
 
 #include "platform/ComPlatform.h"
@@ -18,6 +20,16 @@ struct Header {
 constexpr std::size_t kHeader = (sizeof(Header) + 15) & ~std::size_t(15);
 
 Header* headerOf(SAFEARRAY* a) { return reinterpret_cast<Header*>(reinterpret_cast<char*>(a) - kHeader); }
+
+// The descriptor with its bounds, rounded up so that the elements that follow it in the
+// same block are aligned for any element type.
+std::size_t descriptorBytes(UINT dims) {
+  return (sizeof(SAFEARRAY) + (dims - 1) * sizeof(SAFEARRAYBOUND) + 15) & ~std::size_t(15);
+}
+
+// An array is made in one block (header, descriptor, elements); its data is freed with
+// the block, unless something else was put in its place.
+void* inlineData(SAFEARRAY* a) { return reinterpret_cast<char*>(a) + descriptorBytes(a->cDims); }
 
 ULONG elementSize(VARTYPE vt) {
   switch (vt) {
@@ -84,8 +96,19 @@ HRESULT elementAddress(SAFEARRAY* a, LONG* indices, void** where) {
 KOVAX_COM_API SAFEARRAY* WINAPI SafeArrayCreateEx(VARTYPE vt, UINT dims, SAFEARRAYBOUND* bounds, PVOID extra) {
   ULONG size = elementSize(vt);
   if (dims == 0 || !bounds || size == 0) return nullptr;
-  std::size_t descriptor = sizeof(SAFEARRAY) + (dims - 1) * sizeof(SAFEARRAYBOUND);
-  auto* block = static_cast<char*>(std::calloc(1, kHeader + descriptor));
+  const std::size_t descriptor = descriptorBytes(dims);
+  // No more elements than a ULONG counts (as elementCount does), nor than one block holds.
+  const std::size_t blockLimit = (std::numeric_limits<std::size_t>::max() - kHeader - descriptor) / size;
+  const std::size_t limit = std::min<std::size_t>(std::numeric_limits<ULONG>::max(), blockLimit);
+  std::size_t elements = 1;
+  for (UINT d = 0; d < dims; ++d) {
+    const ULONG count = bounds[d].cElements;
+    if (count != 0 && elements > limit / count) return nullptr;
+    elements *= count;
+  }
+  // One allocation for the descriptor and the elements: arrays are made and destroyed on
+  // every property request, and one block halves the allocator's work.
+  auto* block = static_cast<char*>(std::calloc(1, kHeader + descriptor + elements * size));
   if (!block) return nullptr;
   auto* a = reinterpret_cast<SAFEARRAY*>(block + kHeader);
   Header* h = headerOf(a);
@@ -101,12 +124,7 @@ KOVAX_COM_API SAFEARRAY* WINAPI SafeArrayCreateEx(VARTYPE vt, UINT dims, SAFEARR
     if (vt == VT_BSTR) a->fFeatures |= FADF_BSTR;
     if (vt == VT_VARIANT) a->fFeatures |= FADF_VARIANT;
   }
-  std::size_t bytes = static_cast<std::size_t>(elementCount(a)) * size;
-  a->pvData = std::calloc(bytes ? bytes : 1, 1);
-  if (!a->pvData) {
-    std::free(block);
-    return nullptr;
-  }
+  a->pvData = block + kHeader + descriptor;
   ++kovax::platform::counters().liveSafeArrays;
   return a;
 }
@@ -125,7 +143,7 @@ KOVAX_COM_API HRESULT WINAPI SafeArrayDestroyData(SAFEARRAY* a) {
   if (!a) return E_INVALIDARG;
   if (a->cLocks > 0) return DISP_E_ARRAYISLOCKED;
   clearElements(a);
-  std::free(a->pvData);
+  if (a->pvData != inlineData(a)) std::free(a->pvData);
   a->pvData = nullptr;
   return S_OK;
 }
