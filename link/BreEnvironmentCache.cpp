@@ -163,19 +163,24 @@ bre::IPhysProp* GetComponentSet(const BreLink& link, BreEnvironment& record, int
     BreWriteMessage(text);
     return nullptr;
   }
-  if (FAILED(CheckComponentsFound(count, hostIndices))) return nullptr;
+  // A set is made only for a list whose components were all found, and what was found
+  // stays so for the link's life: a list of a set already made needs no check.
+  BreComponentSet* made = nullptr;
+  if (count != 1) {
+    for (BreComponentSet* set = record.componentSets.get(); set && !made; set = set->next.get())
+      if (sameIndices(*set, count, hostIndices)) made = set;
+  }
+  if (!made && FAILED(CheckComponentsFound(count, hostIndices))) return nullptr;
   // A record whose build failed is never used: its missing parts are an empty reference.
   if (!record.environment || !record.fullSet || !record.fullSet->physProp) {
     throw ComError(E_POINTER, record.environment.get(), &bre::IID_IBreEnvironment);
   }
   // One component is addressed by its position in the full set.
   if (count == 1) return record.fullSet->physProp.get();
-  for (BreComponentSet* set = record.componentSets.get(); set; set = set->next.get()) {
-    if (sameIndices(*set, count, hostIndices)) return set->physProp.get();
-  }
-  std::unique_ptr<BreComponentSet> made = newComponentSet(link, record, count, hostIndices);
-  made->next = std::move(record.componentSets);
-  record.componentSets = std::move(made);
+  if (made) return made->physProp.get();
+  std::unique_ptr<BreComponentSet> added = newComponentSet(link, record, count, hostIndices);
+  added->next = std::move(record.componentSets);
+  record.componentSets = std::move(added);
   return record.componentSets->physProp.get();
 }
 
