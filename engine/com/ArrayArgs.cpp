@@ -40,11 +40,10 @@ DoubleArrayArg::DoubleArrayArg(SAFEARRAY** array, std::size_t length, const char
     invalidArgument(std::string("the ") + what + " array must hold " + std::to_string(length) +
                     " values, one per component of the calculator, it holds " +
                     std::to_string(a->rgsabound[0].cElements));
-  void* data = nullptr;
-  if (FAILED(SafeArrayAccessData(a, &data)))
-    invalidArgument(std::string("the ") + what + " array's data cannot be accessed");
-  array_ = a;
-  data_ = static_cast<const double*>(data);
+  // Read in place, unlocked: the caller's array cannot change or go during this call, and
+  // locking it would cost two more calls on every request.
+  if (!a->pvData && length > 0) invalidArgument(std::string("the ") + what + " array holds no data");
+  data_ = static_cast<const double*>(a->pvData);
 }
 
 SAFEARRAY* newDoubleArray(const double* values, std::size_t length) {

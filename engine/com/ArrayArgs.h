@@ -11,17 +11,15 @@
 
 namespace zivare::com {
 
-// A VT_R8 array argument from 0 with exactly `length` elements, locked while this lives.
+// A VT_R8 array argument from 0 with exactly `length` elements, read in place.
 class DoubleArrayArg {
  public:
   DoubleArrayArg(SAFEARRAY** array, std::size_t length, const char* what);
   DoubleArrayArg(const DoubleArrayArg&) = delete;
   DoubleArrayArg& operator=(const DoubleArrayArg&) = delete;
-  ~DoubleArrayArg() { SafeArrayUnaccessData(array_); }
   const double* data() const { return data_; }
 
  private:
-  SAFEARRAY* array_ = nullptr;
   const double* data_ = nullptr;
 };
 
