@@ -52,6 +52,12 @@ struct Workspace {
   int iterations = 0;  // every inner iteration, summed over the flash
 };
 
+// The inner iterations one flash may spend, over all its loops and retries together
+// (ws.iterations counts them). Past it every loop gives up and the flash fails as not
+// converged: no specification can keep the engine busy for long.
+inline constexpr int kIterationBudget = 200000;
+inline bool budgetSpent(const Workspace& ws) { return ws.iterations > kIterationBudget; }
+
 // Wilson's correlation, ln K_i = ln(Pc_i/P) + 5.373 (1 + omega_i)(1 - Tc_i/T).
 void wilsonLnK(const Mixture& mixture, double T, double P, double* lnK);
 

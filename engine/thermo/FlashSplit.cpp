@@ -108,7 +108,7 @@ SplitStatus newton(const Mixture& mixture, const double* z, double T, double P, 
     for (std::size_t i = 0; i < n; ++i) moles[(k - 1) * n + i] = ws.phase[k].beta * ws.phase[k].x[i];
   evaluatePhases(mixture, T, P, ws, true, false);
   double G = gibbsEnergy(ws);
-  for (int it = 0; it < 60; ++it) {
+  for (int it = 0; it < 60 && !budgetSpent(ws); ++it) {
     const std::size_t m = buildHessian(z, ws);
     double resid = 0;
     for (std::size_t r = 0; r < m; ++r) resid = std::max(resid, std::fabs(ws.grad[r]));
@@ -271,6 +271,7 @@ SplitStatus convergeSplit(const Mixture& mixture, const double* z, double T, dou
     const double switchTol = round == 0 ? 1e-2 : round == 1 ? 1e-5 : 1e-8;
     int outside = 0;
     for (int it = 1; it <= maxSS; ++it) {
+      if (budgetSpent(ws)) return SplitStatus::Failed;
       ++ws.iterations;
       evaluatePhases(mixture, T, P, ws, false, false);
       const int p = ws.nPhases;

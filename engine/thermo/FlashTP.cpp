@@ -59,42 +59,43 @@ void startNearFeed(const double* z, const double* trial, Workspace& ws) {
   ws.phase[0].root = ws.phase[1].root = Root::Stable;
 }
 
-// With two phases converged, looks for a third (a second liquid) and converges it.
-void addThirdPhase(const Mixture& mixture, const double* z, double T, double P, Workspace& ws) {
+// With two phases converged, looks for a third (a second liquid) and converges it. The
+// trial phase starts beside the two converged ones; the first substitution step takes its
+// K values from the fugacities, which at a stationary point of negative tangent-plane
+// distance make Rachford-Rice give it a positive amount. A split that loses a phase on
+// the way is tested again. Returns false when the two-phase answer left is unstable.
+bool addThirdPhase(const Mixture& mixture, const double* z, double T, double P, Workspace& ws) {
   const std::size_t n = ws.n;
-  for (int attempt = 0; attempt < 2 && ws.nPhases == 2; ++attempt) {
-    const int big = ws.phase[0].beta >= ws.phase[1].beta ? 0 : 1;
+  for (int attempt = 0;; ++attempt) {
+    if (ws.nPhases != 2) return true;
     double tm;
-    if (!findInstability(mixture, T, P, ws.phase[big].x.data(), Root::Stable, ws, ws.trial.data(), &tm)) return;
+    int tested = -1;
+    const int big = ws.phase[0].beta >= ws.phase[1].beta ? 0 : 1;
+    for (int k : {big, 1 - big})
+      if (findInstability(mixture, T, P, ws.phase[k].x.data(), ws.phase[k].root, ws, ws.trial.data(), &tm, true)) {
+        tested = k;
+        break;
+      }
+    if (tested < 0) return true;
+    if (attempt == 3) return false;
     saveSplit(ws, ws.backup);
-    std::array<double, kMaxPhases> saveBeta{ws.phase[0].beta, ws.phase[1].beta, 0};
     ws.nPhases = 3;
     PhaseWork& third = ws.phase[2];
-    for (std::size_t i = 0; i < n; ++i) {
-      const double x0 = ws.phase[0].x[i];
-      ws.K[i] = x0 > 0 ? ws.phase[1].x[i] / x0 : 1;
-      ws.K[n + i] = x0 > 0 ? ws.trial[i] / x0 : 1;
-      third.x[i] = ws.trial[i];
-    }
-    ws.phase[0].beta = saveBeta[0] * 0.9;
-    ws.phase[1].beta = saveBeta[1] * 0.9;
-    third.beta = 0.1;
+    std::copy(ws.trial.begin(), ws.trial.begin() + static_cast<std::ptrdiff_t>(n), third.x.begin());
     third.root = Root::Stable;
-    splitFromK(z, ws);
-    for (int k = ws.nPhases - 1; k >= 0 && ws.nPhases > 2; --k)
-      if (ws.phase[k].beta <= 0) removePhase(ws, k);
+    third.beta = 0.1 * ws.phase[tested].beta;
+    ws.phase[tested].beta -= third.beta;
     const SplitStatus s = convergeSplit(mixture, z, T, P, ws);
+    if (s == SplitStatus::Converged && ws.nPhases == 3) return true;
     if (s != SplitStatus::Converged || ws.nPhases < 2) {
-      loadSplit(ws.backup, ws);  // keep the two-phase answer; it was converged
+      loadSplit(ws.backup, ws);
       evaluatePhases(mixture, T, P, ws, false, false);
-      return;
+      return false;
     }
   }
 }
 
-}  // namespace
-
-bool flashTP(const Mixture& mixture, const double* z, double T, double P, Workspace& ws, const Split* warm) {
+bool flashTPWithin(const Mixture& mixture, const double* z, double T, double P, Workspace& ws, const Split* warm) {
   const bool twoLiquids = mayFormTwoLiquids(mixture);
   if (warm && warm->nPhases >= 2) {
     ws.nPhases = warm->nPhases;
@@ -104,8 +105,8 @@ bool flashTP(const Mixture& mixture, const double* z, double T, double P, Worksp
       std::copy(warm->x[k].begin(), warm->x[k].end(), ws.phase[k].x.begin());
     }
     if (convergeSplit(mixture, z, T, P, ws) == SplitStatus::Converged && ws.nPhases == warm->nPhases) {
-      if (ws.nPhases == 2 && twoLiquids) addThirdPhase(mixture, z, T, P, ws);
-      if (ws.nPhases >= 2) {
+      const bool stable = ws.nPhases != 2 || !twoLiquids || addThirdPhase(mixture, z, T, P, ws);
+      if (stable && ws.nPhases >= 2) {
         pinRoots(mixture, T, P, ws);
         return true;
       }
@@ -124,10 +125,19 @@ bool flashTP(const Mixture& mixture, const double* z, double T, double P, Worksp
     s = convergeSplit(mixture, z, T, P, ws);
   }
   if (s != SplitStatus::Converged || ws.nPhases < 2) return false;
-  if (ws.nPhases == 2 && twoLiquids) addThirdPhase(mixture, z, T, P, ws);
+  // A two-phase split left unstable would be a wrong answer: not converged.
+  if (ws.nPhases == 2 && twoLiquids && !addThirdPhase(mixture, z, T, P, ws)) return false;
   if (ws.nPhases < 2) return false;
   pinRoots(mixture, T, P, ws);
   return true;
+}
+
+}  // namespace
+
+bool flashTP(const Mixture& mixture, const double* z, double T, double P, Workspace& ws, const Split* warm) {
+  // A search cut short by the budget may look like an answer (a stability test that ran
+  // out reads as stable): refuse whatever comes back once the budget is spent.
+  return !budgetSpent(ws) && flashTPWithin(mixture, z, T, P, ws, warm) && !budgetSpent(ws);
 }
 
 }  // namespace zivare::thermo::flash_detail

@@ -69,7 +69,7 @@ bool solveVapourFraction(const Mixture& mixture, const double* z, double beta, b
   double* dTheta = ws.sens.data();  // d ln K_i / d theta at fixed compositions
   const std::size_t m = n + 1;
   double resid = 1e300;
-  for (int it = 0; it < 80; ++it) {
+  for (int it = 0; it < 80 && !budgetSpent(ws); ++it) {
     ++ws.iterations;
     double sx, sy;
     compositions(z, lnK, beta, n, x, y, sx, sy);

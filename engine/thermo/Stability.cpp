@@ -16,7 +16,7 @@ void tangentPlaneReference(const Mixture& mixture, double T, double P, const dou
 }
 
 double stationaryPoint(const Mixture& mixture, double T, double P, const double* z, const double* d, double* w,
-                       Workspace& ws, bool& trivial) {
+                       Workspace& ws, bool& trivial, bool converge) {
   const std::size_t n = ws.n;
   double* lnW = ws.lnK.data();
   double* delta = ws.delta.data();
@@ -30,7 +30,7 @@ double stationaryPoint(const Mixture& mixture, double T, double P, const double*
     lnW[i] = w[i] > 0 ? std::log(w[i]) : -1e300;
   }
   double tm = 0;
-  for (int it = 1; it <= 400; ++it) {
+  for (int it = 1; it <= 400 && !budgetSpent(ws); ++it) {
     ++ws.iterations;
     mixture.lnPhi(T, P, w, Root::Stable, lnPhi);
     tm = 1;
@@ -46,7 +46,7 @@ double stationaryPoint(const Mixture& mixture, double T, double P, const double*
       lnW[i] = next;
       distance = std::max(distance, std::fabs(std::log(w[i] / z[i])));
     }
-    if (tm < -1e-3) break;  // clearly unstable: the split takes it from here
+    if (tm < -1e-3 && !converge) break;  // clearly unstable: the split takes it from here
     if (distance < 1e-4 && it > 1) {
       trivial = true;
       break;
@@ -87,7 +87,7 @@ double stationaryPoint(const Mixture& mixture, double T, double P, const double*
 }
 
 bool findInstability(const Mixture& mixture, double T, double P, const double* z, Root root, Workspace& ws,
-                     double* best, double* tmBest, const double* const* extraTrials, int nExtra) {
+                     double* best, double* tmBest, bool thorough) {
   const std::size_t n = ws.n;
   double* d = ws.d.data();
   tangentPlaneReference(mixture, T, P, z, root, d, ws);
@@ -95,7 +95,7 @@ bool findInstability(const Mixture& mixture, double T, double P, const double* z
   double* lnK = ws.K2.data();
   wilsonLnK(mixture, T, P, lnK);
   const int water = waterIndex(mixture);
-  const int nTrials = 2 + (water >= 0 ? 1 : 0) + nExtra;
+  const int nTrials = 2 + (water >= 0 ? 1 : 0);
   double tmMin = 0;
   bool found = false;
   for (int t = 0; t < nTrials; ++t) {
@@ -103,20 +103,17 @@ bool findInstability(const Mixture& mixture, double T, double P, const double* z
       for (std::size_t i = 0; i < n; ++i) w[i] = z[i] * std::exp(lnK[i]);  // vapour-like
     } else if (t == 1) {
       for (std::size_t i = 0; i < n; ++i) w[i] = z[i] * std::exp(-lnK[i]);  // liquid-like
-    } else if (t == 2 && water >= 0) {
+    } else {
       for (std::size_t i = 0; i < n; ++i) w[i] = z[i] > 0 ? 1e-6 * z[i] : 0;  // nearly pure water
       w[water] = 1;
-    } else {
-      const double* e = extraTrials[t - 2 - (water >= 0 ? 1 : 0)];
-      for (std::size_t i = 0; i < n; ++i) w[i] = z[i] > 0 ? std::max(e[i], 1e-300) : 0;
     }
     bool trivial;
-    const double tm = stationaryPoint(mixture, T, P, z, d, w, ws, trivial);
+    const double tm = stationaryPoint(mixture, T, P, z, d, w, ws, trivial, thorough);
     if (!trivial && tm < kUnstable && tm < tmMin) {
       tmMin = tm;
       found = true;
       std::copy(w, w + n, best);
-      if (tm < -1e-3) break;  // enough to start a split
+      if (tm < -1e-3 && !thorough) break;  // enough to start a split
     }
   }
   *tmBest = tmMin;

@@ -13,14 +13,17 @@ void tangentPlaneReference(const Mixture& mixture, double T, double P, const dou
 // eigenvalue every few steps, from the trial in `w` (mole numbers, any scale). Returns
 // the modified tangent-plane distance tm = 1 + sum W_i (ln W_i + ln phi_i(w) - d_i - 1) at
 // the point reached and leaves the normalised trial composition in `w`. tm < 0 means the
-// tested phase is unstable. `trivial` is set when the trial collapsed onto z.
+// tested phase is unstable. `trivial` is set when the trial collapsed onto z. Unless
+// `converge` is set the search stops as soon as tm is clearly negative.
 double stationaryPoint(const Mixture& mixture, double T, double P, const double* z, const double* d, double* w,
-                       Workspace& ws, bool& trivial);
+                       Workspace& ws, bool& trivial, bool converge = false);
 
 // Tests z against the usual trials (Wilson vapour- and liquid-like, near-pure water where
 // water is present, and the extra trials given). On instability returns true and leaves
-// the trial composition of lowest tm in `best`.
+// the trial composition of lowest tm in `best`. `thorough` converges every trial to its
+// stationary point instead of stopping at the first clearly negative tm: the start of a
+// third phase needs the composition the new phase will have, not just a sign.
 bool findInstability(const Mixture& mixture, double T, double P, const double* z, Root root, Workspace& ws,
-                     double* best, double* tmBest, const double* const* extraTrials = nullptr, int nExtra = 0);
+                     double* best, double* tmBest, bool thorough = false);
 
 }  // namespace zivare::thermo::flash_detail

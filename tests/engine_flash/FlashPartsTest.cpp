@@ -1,6 +1,7 @@
 // The flash's building blocks and its refusals.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -78,6 +79,71 @@ TEST(RachfordRice, ThreePhasesDropAPhaseThatCannotExist) {
   EXPECT_NEAR(beta[1], two, 1e-10);
   EXPECT_NEAR(beta[0], 1 - two, 1e-10);
   EXPECT_EQ(beta[2], 0);
+}
+
+// Michelsen's conditions at the answer: dQ/dbeta_k = 1 - sum_i z_i K_ik / E_i is zero for
+// every phase present and not negative for every phase at zero (it would lower Q).
+void expectRachfordRiceOptimum(const std::vector<double>& z, const std::vector<double>& K, const double* beta,
+                               const char* name) {
+  const std::size_t n = z.size();
+  double sum = 0;
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_GE(beta[k], 0) << name;
+    sum += beta[k];
+  }
+  EXPECT_NEAR(sum, 1, 1e-12) << name;
+  for (int k = 0; k < 3; ++k) {
+    double g = 1;
+    for (std::size_t i = 0; i < n; ++i) {
+      const double e = beta[0] + beta[1] * K[i] + beta[2] * K[n + i];
+      g -= z[i] * (k == 0 ? 1.0 : K[(k - 1) * n + i]) / e;
+    }
+    if (beta[k] > 0)
+      EXPECT_NEAR(g, 0, 1e-12) << name << " phase " << k;
+    else
+      EXPECT_GE(g, -1e-12) << name << " phase " << k;
+  }
+}
+
+TEST(RachfordRice, ThreePhasesReachTheMinimumFromTheSplitsOfAWaterHydrocarbonFlash) {
+  // K values and starts met by the three-phase T-P flash of water + hydrocarbons at 2 MPa
+  // (phase 0 the reference). In the first the Newton step keeps pushing an amount that
+  // is at zero below zero, so the bare active set stalled; in the second Q is flat to
+  // rounding near the minimum.
+  const std::vector<double> z{0.5, 0.15, 0.05, 0.1, 0.1, 0.1};
+  struct Case {
+    const char* name;
+    std::vector<double> K;
+    std::array<double, 3> start;
+  } const cases[] = {
+      {"amount leaves at the bound",
+       {0.89356732619554013, 1.3868157608975447, 0.88489515384782835, 0.47110408364854567, 0.20034736228351629,
+        0.42814925041931839, 6.1584825157658143, 0.104120719392683, 1.1279687624314472, 14.16337203001993,
+        267.57874922905228, 49.36608091403933},
+       {0.4764299321598871, 0.13617815506071532, 0.38739191277939755}},
+      {"flat near the minimum",
+       {0.036400749644867815, 29.853938899669782, 1.4511504945053315, 0.082601598004479707,
+        0.0051126385691809767, 0.0072647718737884814, 0.32088742236845685, 2.265687434625542,
+        2.0123089743869249, 2.9701209071563444, 8.8925733766361486, 1.0994093523746153},
+       {0.74778454300288899, 0.12235792979427788, 0.1298575272028332}},
+  };
+  for (const Case& c : cases) {
+    double beta[3] = {c.start[0], c.start[1], c.start[2]};
+    int iterations = 0;
+    ASSERT_TRUE(rachfordRiceMulti(z.data(), c.K.data(), z.size(), 3, beta, &iterations)) << c.name;
+    EXPECT_LE(iterations, 100) << c.name;
+    expectRachfordRiceOptimum(z, c.K, beta, c.name);
+  }
+}
+
+TEST(RachfordRice, ThreePhasesRefuseKValuesThatAreNotPositiveAndFinite) {
+  const std::vector<double> z{0.4, 0.3, 0.3};
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  for (double bad : {nan, inf, 0.0, -1.0}) {
+    const std::vector<double> K{5.0, 0.2, bad, 0.02, 0.05, 30.0};
+    double beta[3] = {1.0 / 3, 1.0 / 3, 1.0 / 3};
+    EXPECT_FALSE(rachfordRiceMulti(z.data(), K.data(), 3, 3, beta)) << bad;
+  }
 }
 
 class FlashRefusals : public ::testing::Test {
