@@ -148,13 +148,14 @@ void calculate(const char* name, int32_t code, int32_t phase, const int32_t* lis
     reportFailure("Error in KOVAX_CALCULATE : Failed to GetPhysPropPtr", status);
     return;
   }
-  BreComposition composition = BreMakeComposition(x, n, missing, true);
   Request r{pp.get(), code, phase, 0, T, P, n};
   if (n == 1) {
+    // A pure request addresses its component by position and takes no composition.
     const int32_t position = breLinkState().breLink->breIndexOfHost[static_cast<std::size_t>(list[0] - 1)];
     calculatePure(r, position, kind, value, derivative, status);
     return;
   }
+  BreComposition composition = BreMakeComposition(x, n, missing, true);
   const BreCalcFamily family = BreCalcFamilyOf(code);
   if (family == BreCalcFamily::Invalid) {
     reportFailure("Invalid property ID specified : KOVAX_CALCULATE", status);
