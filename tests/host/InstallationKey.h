@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "common/KovaxCom.h"
 #include "link/BreUtils.h"
 
@@ -29,6 +31,40 @@ inline void removeInstallationKey() {
   LSTATUS status = RegDeleteKeyA(HKEY_LOCAL_MACHINE, kBreInstallationKey);
   ASSERT_TRUE(status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND) << "RegDeleteKeyA: " << status;
 }
+
+#if defined(_WIN32)
+// Wine's registry is shared by every process of the run, and other test programs running
+// at the same time need the real key. A program that changes the key therefore works on a
+// machine key of its own: HKEY_LOCAL_MACHINE is redirected, for this process only, to a
+// private key that starts as the machine's installation key stood.
+class PrivateMachineKey {
+ public:
+  PrivateMachineKey() {
+    const bool installed = installationKeyExists();
+    std::snprintf(path_, sizeof path_, "Software\\KovaxTests\\Machine-%lu",
+                  static_cast<unsigned long>(GetCurrentProcessId()));
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, path_, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key_, nullptr) !=
+        ERROR_SUCCESS)
+      return;
+    RegOverridePredefKey(HKEY_LOCAL_MACHINE, key_);
+    HKEY installation = nullptr;
+    if (installed && RegCreateKeyExA(HKEY_LOCAL_MACHINE, kBreInstallationKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                     &installation, nullptr) == ERROR_SUCCESS)
+      RegCloseKey(installation);
+  }
+  ~PrivateMachineKey() {
+    if (!key_) return;
+    RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);
+    RegCloseKey(key_);
+    RegDeleteTreeA(HKEY_CURRENT_USER, path_);
+  }
+
+ private:
+  HKEY key_ = nullptr;
+  char path_[64] = {};
+};
+inline PrivateMachineKey privateMachineKey;
+#endif
 
 // Puts the key back into the state it had when the test began.
 class InstallationKeyRestorer {
