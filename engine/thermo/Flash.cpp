@@ -90,12 +90,16 @@ std::vector<double> checkedFeed(const Mixture& mixture, const std::vector<double
   return out;
 }
 
-[[noreturn]] void notConverged(FlashSpec a, FlashSpec b, int iterations, double residual) {
+[[noreturn]] void notConverged(FlashSpec a, FlashSpec b, int iterations, const std::string& why) {
   throw ThermoError(ThermoError::Kind::NotConverged,
                     std::string(specName(a.type)) + "-" + specName(b.type) + " flash did not converge at " +
                         specName(a.type) + "=" + formatValue(a.value) + unitOf(a.type) + ", " + specName(b.type) +
                         "=" + formatValue(b.value) + unitOf(b.type) + " after " + std::to_string(iterations) +
-                        " iterations (residual " + formatValue(residual) + ")");
+                        " iterations (" + why + ")");
+}
+
+[[noreturn]] void notConverged(FlashSpec a, FlashSpec b, int iterations, double residual) {
+  notConverged(a, b, iterations, "residual " + formatValue(residual));
 }
 
 void finish(const Mixture& mixture, double T, double P, flash_detail::Workspace& ws, FlashResult& r) {
@@ -105,6 +109,9 @@ void finish(const Mixture& mixture, double T, double P, flash_detail::Workspace&
   flash_detail::overallHS(mixture, T, P, ws, &r.H, &r.S);
   r.iterations = ws.iterations;
 }
+
+FlashResult solveChecked(const Mixture& mixture, const std::vector<double>& z, FlashSpec a, FlashSpec b,
+                         flash_detail::Workspace& ws);
 
 }  // namespace
 
@@ -121,8 +128,23 @@ FlashResult flash(const Mixture& mixture, const std::vector<double>& zIn, FlashS
   if (!supported)
     invalid(std::string("flash specification pair ") + specName(first.type) + "-" + specName(second.type) +
             " is not supported; use T-P, P-H, P-S, P-VF, T-VF or T-H");
+  // The feed's fractions need not sum to one: the answer is that of the normalised feed.
   const std::vector<double> z = checkedFeed(mixture, zIn);
   flash_detail::Workspace ws(mixture.size());
+  try {
+    return solveChecked(mixture, z, a, b, ws);
+  } catch (const ThermoError& e) {
+    if (e.kind() != ThermoError::Kind::InvalidInput) throw;
+    // The inputs passed their checks, so a state the property core refuses was reached by
+    // an iteration gone astray: the flash did not converge.
+    notConverged(a, b, ws.iterations, std::string("an iterate left the physical states: ") + e.what());
+  }
+}
+
+namespace {
+
+FlashResult solveChecked(const Mixture& mixture, const std::vector<double>& z, FlashSpec a, FlashSpec b,
+                         flash_detail::Workspace& ws) {
   FlashResult r;
   using flash_detail::OuterSpec;
 
@@ -180,5 +202,7 @@ FlashResult flash(const Mixture& mixture, const std::vector<double>& zIn, FlashS
   finish(mixture, o.T, o.P, ws, r);
   return r;
 }
+
+}  // namespace
 
 }  // namespace zivare::thermo

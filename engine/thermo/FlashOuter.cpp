@@ -54,7 +54,10 @@ OuterOutcome solveOuter(const Mixture& mixture, const double* z, OuterSpec kind,
   // on the low-pressure branch, the one the engine answers.
   const bool increasing = tUnknown;
   const double ftol = toleranceFor(kind, target, tUnknown ? guess : fixed);
-  const ScalarOutcome r = solveMonotone(eval, guess, increasing, ftol, tUnknown ? 1.3 : 2.0, 80);
+  // The range searched: far beyond any state a process meets, short of temperatures and
+  // pressures at which the EOS and the Cp polynomials lose their meaning or overflow.
+  const double xMin = tUnknown ? kMinOuterT : kMinOuterP, xMax = tUnknown ? kMaxOuterT : kMaxOuterP;
+  const ScalarOutcome r = solveMonotone(eval, guess, increasing, ftol, tUnknown ? 1.3 : 2.0, 80, xMin, xMax);
   OuterOutcome out;
   out.converged = r.converged && !r.innerFailed;
   out.T = Tlast;

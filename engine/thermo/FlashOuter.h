@@ -5,6 +5,10 @@
 
 namespace zivare::thermo::flash_detail {
 
+// Where the outer loops look for T (K) and P (Pa).
+inline constexpr double kMinOuterT = 1, kMaxOuterT = 1e5;
+inline constexpr double kMinOuterP = 1e-2, kMaxOuterP = 1e10;
+
 enum class OuterSpec { Enthalpy, Entropy, VapourFraction };
 
 struct OuterOutcome {

@@ -16,14 +16,16 @@ struct ScalarOutcome {
 // Solves F(x) = 0 for x > 0 where F increases with x (or decreases: `increasing` false).
 // eval(x, F, dFdx) returns false when the inner flash failed. Steps are at most a factor
 // `maxFactor`; once a sign change is seen the iterate never leaves the bracket, and a
-// Newton step that would is replaced by a geometric bisection.
+// Newton step that would is replaced by a geometric bisection. x stays inside
+// [xMin, xMax]: a root the iterate would have to leave that range for is not found.
 template <class Eval>
-ScalarOutcome solveMonotone(Eval&& eval, double x0, bool increasing, double ftol, double maxFactor, int maxIt) {
+ScalarOutcome solveMonotone(Eval&& eval, double x0, bool increasing, double ftol, double maxFactor, int maxIt,
+                            double xMin, double xMax) {
   ScalarOutcome out;
   const double s = increasing ? 1 : -1;
   double lo = 0, hi = 0, Glo = 0, Ghi = 0;
   bool hasLo = false, hasHi = false;
-  double x = x0, prevAbs = 1e300;
+  double x = std::clamp(x0, xMin, xMax), prevAbs = 1e300;
   for (int it = 1; it <= maxIt; ++it) {
     out.iterations = it;
     double F, dF;
@@ -67,6 +69,9 @@ ScalarOutcome solveMonotone(Eval&& eval, double x0, bool increasing, double ftol
         xn = std::exp(a + t * (b - a));
       }
     }
+    const double inRange = std::clamp(xn, xMin, xMax);
+    if (inRange != xn && inRange == x) return out;  // held at the edge: no answer inside the range
+    xn = inRange;
     if (std::fabs(xn - x) <= 1e-15 * x) {
       out.converged = std::fabs(F) <= 1e3 * ftol;
       return out;

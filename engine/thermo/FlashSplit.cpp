@@ -67,6 +67,17 @@ double maxFugacityGap(const double* z, const Workspace& ws, double* g) {
   return worst;
 }
 
+// False when a composition has gone non-finite or negative: K values that under- or
+// overflowed (far from any state the mixture can be in) leave the split meaningless.
+bool compositionsUsable(const Workspace& ws) {
+  for (int k = 0; k < ws.nPhases; ++k)
+    for (std::size_t i = 0; i < ws.n; ++i) {
+      const double x = ws.phase[k].x[i];
+      if (!(x >= 0) || !std::isfinite(x)) return false;
+    }
+  return true;
+}
+
 bool isTrivial(const Workspace& ws) {
   for (int k = 1; k < ws.nPhases; ++k) {
     double d = 0;
@@ -271,7 +282,7 @@ SplitStatus convergeSplit(const Mixture& mixture, const double* z, double T, dou
     const double switchTol = round == 0 ? 1e-2 : round == 1 ? 1e-5 : 1e-8;
     int outside = 0;
     for (int it = 1; it <= maxSS; ++it) {
-      if (budgetSpent(ws)) return SplitStatus::Failed;
+      if (budgetSpent(ws) || !compositionsUsable(ws)) return SplitStatus::Failed;
       ++ws.iterations;
       evaluatePhases(mixture, T, P, ws, false, false);
       const int p = ws.nPhases;

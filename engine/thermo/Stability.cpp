@@ -25,6 +25,10 @@ double stationaryPoint(const Mixture& mixture, double T, double P, const double*
   trivial = false;
   double sum = 0;
   for (std::size_t i = 0; i < n; ++i) sum += w[i];
+  if (!(sum > 0) || !std::isfinite(sum)) {
+    trivial = true;
+    return 1;
+  }
   for (std::size_t i = 0; i < n; ++i) {
     w[i] /= sum;
     lnW[i] = w[i] > 0 ? std::log(w[i]) : -1e300;
@@ -99,10 +103,14 @@ bool findInstability(const Mixture& mixture, double T, double P, const double* z
   double tmMin = 0;
   bool found = false;
   for (int t = 0; t < nTrials; ++t) {
-    if (t == 0) {
-      for (std::size_t i = 0; i < n; ++i) w[i] = z[i] * std::exp(lnK[i]);  // vapour-like
-    } else if (t == 1) {
-      for (std::size_t i = 0; i < n; ++i) w[i] = z[i] * std::exp(-lnK[i]);  // liquid-like
+    if (t < 2) {
+      // Vapour-like z K and liquid-like z / K, scaled by the largest K first: at a very low
+      // or high T every K may under- or overflow, their ratios do not.
+      const double sign = t == 0 ? 1 : -1;
+      double top = -1e300;
+      for (std::size_t i = 0; i < n; ++i)
+        if (z[i] > 0) top = std::max(top, sign * lnK[i]);
+      for (std::size_t i = 0; i < n; ++i) w[i] = z[i] > 0 ? z[i] * std::exp(sign * lnK[i] - top) : 0;
     } else {
       for (std::size_t i = 0; i < n; ++i) w[i] = z[i] > 0 ? 1e-6 * z[i] : 0;  // nearly pure water
       w[water] = 1;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/thermo/RachfordRice.h"
+#include "tests/engine_flash/FlashChecks.h"
 #include "tests/engine_flash/ReferenceTable.h"
 
 namespace {
@@ -181,6 +182,61 @@ TEST_F(FlashRefusals, BadFeeds) {
   z[3] = -0.1;
   expectInvalid(T, P, "feed mole fraction 4 must be finite and not negative, got -0.1", z);
   expectInvalid(T, P, "sum to zero", std::vector<double>(10, 0.0));
+}
+
+// Specifications no state meets, and a state far below where the EOS means anything:
+// each fails as not converged, naming the specification and its values, after bounded
+// work. The P-H and P-S flashes used to walk T down until a composition went NaN and
+// then failed as a bad input about a mole fraction.
+TEST(FlashFailures, UnreachableSpecificationsFailAsNotConvergedNamingThem) {
+  const auto& rm = flashtest::referenceMixture("water-hc", "PR78");
+  struct Case {
+    FlashSpec a, b;
+    const char* message;
+  } const cases[] = {
+      {{SpecType::Pressure, 1e6}, {SpecType::Enthalpy, -1e12}, "P-H flash did not converge at P=1e+06 Pa, H=-1e+12 J/mol"},
+      {{SpecType::Pressure, 1e6}, {SpecType::Entropy, -1e9}, "P-S flash did not converge at P=1e+06 Pa, S=-1e+09 J/(mol K)"},
+      {{SpecType::Temperature, 300}, {SpecType::Enthalpy, 1e12}, "T-H flash did not converge at T=300 K, H=1e+12 J/mol"},
+      {{SpecType::Temperature, 5}, {SpecType::Pressure, 1e6}, "T-P flash did not converge at T=5 K, P=1e+06 Pa"},
+  };
+  for (const Case& c : cases) {
+    try {
+      const FlashResult r = flash(*rm.mixture, rm.z, c.a, c.b);
+      ADD_FAILURE() << c.message << ": answered T=" << r.T << " K, P=" << r.P << " Pa";
+    } catch (const ThermoError& e) {
+      EXPECT_EQ(e.kind(), ThermoError::Kind::NotConverged) << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+  }
+}
+
+// A fuzz finding: a three-phase feed whose fractions sum to about 6 (a host's flows
+// against a total that is not their sum). The flash answers for the normalised feed.
+TEST(FlashFeed, FractionsThatDoNotSumToOneGiveTheAnswerOfTheNormalisedFeed) {
+  const PropertyPackage* srk = PropertyPackage::find("SRK");
+  ASSERT_NE(srk, nullptr);
+  std::vector<const Component*> components;
+  for (long cas : {74828L, 74986L, 110543L, 7732185L}) components.push_back(ComponentDatabase::instance().find(cas));
+  for (const Component* c : components) ASSERT_NE(c, nullptr);
+  const Mixture mixture(*srk, components);
+  const std::vector<double> flows{4824052.4438126991, 9981160.0027820468, 9999999.9999999888, 4824047.0588235296};
+  const double total = 4824047.0588235296;
+  std::vector<double> scaled, normalised;
+  double sum = 0;
+  for (double f : flows) sum += f;
+  for (double f : flows) {
+    scaled.push_back(f / total);
+    normalised.push_back(f / sum);
+  }
+  const FlashSpec T{SpecType::Temperature, 326.10294117647061}, P{SpecType::Pressure, 4811078.3851174749};
+  const FlashResult a = flash(mixture, scaled, T, P), b = flash(mixture, normalised, T, P);
+  EXPECT_NEAR(a.H, b.H, 1e-9 * std::fabs(b.H));
+  for (std::size_t k = 0; k < 3; ++k) {
+    ASSERT_EQ(a.phases[k].present, b.phases[k].present) << k;
+    EXPECT_NEAR(a.phases[k].amount, b.phases[k].amount, 1e-10) << k;
+    for (std::size_t i = 0; i < a.phases[k].x.size(); ++i) EXPECT_NEAR(a.phases[k].x[i], b.phases[k].x[i], 1e-10);
+  }
+  flashtest::expectConsistent(mixture, normalised, a, T, P, "scaled feed");
 }
 
 TEST(FlashOrder, EitherOrderGivesTheSameState) {
