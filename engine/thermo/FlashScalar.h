@@ -18,6 +18,7 @@ struct ScalarOutcome {
 // `maxFactor`; once a sign change is seen the iterate never leaves the bracket, and a
 // Newton step that would is replaced by a geometric bisection. x stays inside
 // [xMin, xMax]: a root the iterate would have to leave that range for is not found.
+// A failed inner flash is retried nearer the last point that worked.
 template <class Eval>
 ScalarOutcome solveMonotone(Eval&& eval, double x0, bool increasing, double ftol, double maxFactor, int maxIt,
                             double xMin, double xMax) {
@@ -25,15 +26,24 @@ ScalarOutcome solveMonotone(Eval&& eval, double x0, bool increasing, double ftol
   const double s = increasing ? 1 : -1;
   double lo = 0, hi = 0, Glo = 0, Ghi = 0;
   bool hasLo = false, hasHi = false;
-  double x = std::clamp(x0, xMin, xMax), prevAbs = 1e300;
+  double x = std::clamp(x0, xMin, xMax), prevAbs = 1e300, lastGood = 0;
+  int retries = 0;
   for (int it = 1; it <= maxIt; ++it) {
     out.iterations = it;
     double F, dF;
     if (!eval(x, F, dF)) {
+      // The inner flash failed here: step back halfway (geometrically) toward the last
+      // point that worked, which lies in the same bracket, a few times before giving up.
+      if (lastGood > 0 && retries < 4) {
+        ++retries;
+        x = std::sqrt(x * lastGood);
+        continue;
+      }
       out.innerFailed = true;
       out.x = x;
       return out;
     }
+    lastGood = x;
     out.x = x;
     out.residual = std::fabs(F);
     if (std::fabs(F) <= ftol) {

@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 
+#include "engine/thermo/FlashScalar.h"
 #include "engine/thermo/RachfordRice.h"
 #include "tests/engine_flash/FlashChecks.h"
 #include "tests/engine_flash/ReferenceTable.h"
@@ -145,6 +146,37 @@ TEST(RachfordRice, ThreePhasesRefuseKValuesThatAreNotPositiveAndFinite) {
     double beta[3] = {1.0 / 3, 1.0 / 3, 1.0 / 3};
     EXPECT_FALSE(rachfordRiceMulti(z.data(), K.data(), 3, 3, beta)) << bad;
   }
+}
+
+// The outer loop's solve: an inner flash that fails where a long step landed is retried
+// nearer the last point that worked instead of failing the whole flash.
+TEST(FlashOuterLoop, RetriesNearerTheLastGoodPointWhenTheInnerFlashFails) {
+  int failures = 0;
+  auto eval = [&](double x, double& F, double& dF) {
+    if (x > 50) {
+      ++failures;
+      return false;
+    }
+    F = x - 10;
+    dF = 1;
+    return true;
+  };
+  const ScalarOutcome r = solveMonotone(eval, 1.0, true, 1e-12, 100.0, 80, 1e-3, 1e6);
+  EXPECT_GE(failures, 1);
+  EXPECT_TRUE(r.converged);
+  EXPECT_FALSE(r.innerFailed);
+  EXPECT_NEAR(r.x, 10, 1e-10);
+}
+
+TEST(FlashOuterLoop, StopsAtTheEdgeOfItsRange) {
+  auto eval = [](double x, double& F, double& dF) {
+    F = x + 1;  // no root for x > 0
+    dF = 1;
+    return true;
+  };
+  const ScalarOutcome r = solveMonotone(eval, 300.0, true, 1e-12, 1.3, 80, 1.0, 1e5);
+  EXPECT_FALSE(r.converged);
+  EXPECT_GE(r.x, 1.0);
 }
 
 class FlashRefusals : public ::testing::Test {
