@@ -107,9 +107,13 @@ KOVAX_COM_API SAFEARRAY* WINAPI SafeArrayCreateEx(VARTYPE vt, UINT dims, SAFEARR
     elements *= count;
   }
   // One allocation for the descriptor and the elements: arrays are made and destroyed on
-  // every property request, and one block halves the allocator's work.
-  auto* block = static_cast<char*>(std::calloc(1, kHeader + descriptor + elements * size));
+  // every property request, and one block halves the allocator's work. Not calloc (nor
+  // malloc and memset, which the compiler turns into calloc): calloc skips the allocator's
+  // per-thread cache of small blocks.
+  const std::size_t bytes = kHeader + descriptor + elements * size;
+  auto* block = static_cast<char*>(::operator new(bytes, std::nothrow));
   if (!block) return nullptr;
+  std::memset(block, 0, bytes);
   auto* a = reinterpret_cast<SAFEARRAY*>(block + kHeader);
   Header* h = headerOf(a);
   h->vt = vt;
@@ -152,7 +156,7 @@ KOVAX_COM_API HRESULT WINAPI SafeArrayDestroy(SAFEARRAY* a) {
   if (!a) return S_OK;
   if (a->cLocks > 0) return DISP_E_ARRAYISLOCKED;
   SafeArrayDestroyData(a);
-  std::free(headerOf(a));
+  ::operator delete(headerOf(a));
   --kovax::platform::counters().liveSafeArrays;
   return S_OK;
 }
