@@ -33,10 +33,15 @@ class FpGuard {
   FpGuard(const FpGuard&) = delete;
   FpGuard& operator=(const FpGuard&) = delete;
   ~FpGuard() {
-    // Flags first, so that restoring an unmasked control word raises nothing.
-    __asm__ __volatile__("fnclex");
+    // Flags first, so that restoring an unmasked control word raises nothing. Each write is
+    // made only when it changes something: clearing the x87 flags costs more than reading them.
+    uint16_t x87Status;
+    __asm__ __volatile__("fnstsw %0" : "=m"(x87Status));
+    if (x87Status & kX87Flags) __asm__ __volatile__("fnclex");
+    uint32_t mxcsrNow;
+    __asm__ __volatile__("stmxcsr %0" : "=m"(mxcsrNow));
     const uint32_t restored = mxcsr_ & ~kSseFlags;
-    __asm__ __volatile__("ldmxcsr %0" : : "m"(restored));
+    if (mxcsrNow != restored) __asm__ __volatile__("ldmxcsr %0" : : "m"(restored));
     if ((x87_ | kX87Masks) != x87_) __asm__ __volatile__("fldcw %0" : : "m"(x87_));
   }
 
@@ -44,6 +49,7 @@ class FpGuard {
   static constexpr uint16_t kX87Masks = 0x003F;   // IM DM ZM OM UM PM
   static constexpr uint32_t kSseMasks = 0x1F80;   // the same six, in MXCSR
   static constexpr uint32_t kSseFlags = 0x003F;   // IE DE ZE OE UE PE
+  static constexpr uint16_t kX87Flags = 0x00BF;   // the six, stack fault and error summary
   uint16_t x87_ = 0;
   uint32_t mxcsr_ = 0;
 };
