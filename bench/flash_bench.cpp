@@ -7,6 +7,8 @@
 // Report: overhead = time(plug-in) / time(direct) - 1, benchmarks side by side.
 #include <benchmark/benchmark.h>
 
+#include "bench/PairedTiming.h"
+
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -135,24 +137,31 @@ class Setup {
   ComPtr<bre::IBreEnvironment> environment_;
 };
 
-void plugInFlash(benchmark::State& state, int32_t code, double spec1, double spec2) {
-  Setup& s = Setup::instance();
-  const int32_t update = 1;
+// One KOVAX_BREFLSH call as the host makes it.
+struct PlugInFlash {
+  int32_t code;
+  double spec1, spec2;
   int32_t status = 0;
-  for (auto _ : state) {
+  void operator()() {
+    Setup& s = Setup::instance();
+    const int32_t update = 1;
     KOVAX_BREFLSH(s.stream.data(), nullptr, nullptr, nullptr, &s.nameBlock, &code, nullptr, nullptr, nullptr,
                   nullptr, nullptr, nullptr, &update, s.kValues.data(), nullptr, &status, &spec1, &spec2);
     benchmark::DoNotOptimize(s.stream.data());
   }
-  if (status != 0) state.SkipWithError("KOVAX_BREFLSH failed");
-}
+};
 
-void directFlash(benchmark::State& state, LONG type1, double value1, LONG type2, double value2) {
-  Setup& s = Setup::instance();
-  Variant v1 = Variant::r8(value1), v2 = Variant::r8(value2), missing = Variant::missing();
-  double sink = 0;
+// The engine's own Solve and the same read-back calls, made directly over COM.
+struct DirectFlash {
+  LONG type1;
+  double value1;
+  LONG type2;
+  double value2;
   HRESULT failed = S_OK;
-  for (auto _ : state) {
+  void operator()() {
+    Setup& s = Setup::instance();
+    Variant v1 = Variant::r8(value1), v2 = Variant::r8(value2), missing = Variant::missing();
+    double sink = 0;
     LONG iterations = 0;
     HRESULT hr = s.directFlash->Solve(type1, *v1.get(), type2, *v2.get(), s.directStream.get(), *missing.get(),
                                       &iterations);
@@ -178,19 +187,28 @@ void directFlash(benchmark::State& state, LONG type1, double value1, LONG type2,
     if (FAILED(hr)) failed = hr;
     benchmark::DoNotOptimize(sink);
   }
-  if (FAILED(failed)) state.SkipWithError("the direct flash failed");
+};
+
+// Batches of the two alternate, so that a change of load falls on both alike.
+void paired(benchmark::State& state, PlugInFlash plugIn, DirectFlash direct) {
+  kovax::bench::timePaired(state, "plugin", plugIn, "direct", direct, 5);
+  if (plugIn.status != 0) state.SkipWithError("KOVAX_BREFLSH failed");
+  if (FAILED(direct.failed)) state.SkipWithError("the direct flash failed");
 }
 
-void BM_BreflshTP(benchmark::State& state) { plugInFlash(state, 2, kT, kP); }
-void BM_DirectSolveTP(benchmark::State& state) { directFlash(state, 0, kT, 1, kP); }
-void BM_BreflshPH(benchmark::State& state) { plugInFlash(state, 1, kP, 0.0); }
-void BM_DirectSolvePH(benchmark::State& state) { directFlash(state, 1, kP, 26, kH); }
+void BM_Breflsh_vs_Solve_TP(benchmark::State& state) { paired(state, {2, kT, kP}, {0, kT, 1, kP}); }
+void BM_Breflsh_vs_Solve_PH(benchmark::State& state) { paired(state, {1, kP, 0.0}, {1, kP, 26, kH}); }
 
-BENCHMARK(BM_BreflshTP);
-BENCHMARK(BM_DirectSolveTP);
-BENCHMARK(BM_BreflshPH);
-BENCHMARK(BM_DirectSolvePH);
+BENCHMARK(BM_Breflsh_vs_Solve_TP)->Iterations(2000)->UseManualTime();
+BENCHMARK(BM_Breflsh_vs_Solve_PH)->Iterations(1000)->UseManualTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  kovax::bench::PairedReporter reporter("plugin", "direct");
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}
+
