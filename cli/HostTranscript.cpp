@@ -21,6 +21,15 @@ void printHostDiagnostics(std::ostream& out) {
     out << "[host error]    " << rightTrimmed(HostSim_PrintedLine(i)) << '\n';
 }
 
+std::string packageTheEngineRefused() {
+  static const std::string prefix = "Failed to load BRE property package ";
+  for (int32_t i = 0; i < HostSim_HistoryCount(); ++i) {
+    const std::string line = HostSim_HistoryLine(i);
+    if (line.compare(0, prefix.size(), prefix) == 0) return line.substr(prefix.size());
+  }
+  return {};
+}
+
 nlohmann::json hostDiagnosticsJson() {
   nlohmann::json j;
   j["history"] = nlohmann::json::array();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <ostream>
+#include <string>
 
 #include <nlohmann/json.hpp>
 
@@ -10,5 +11,10 @@ namespace kovax::cli {
 
 void printHostDiagnostics(std::ostream& out);
 nlohmann::json hostDiagnosticsJson();
+
+// The property package the plug-in reported the engine could not load, or "".
+std::string packageTheEngineRefused();
+// The engine's property packages, for messages.
+inline constexpr const char* kEnginePackages = "PR (Peng-Robinson) or SRK (Soave-Redlich-Kwong)";
 
 }  // namespace kovax::cli

@@ -82,6 +82,10 @@ int flashCommand(const StreamOptions& so, const std::string& package, int code, 
     printFlashTable(std::cout, stream, o);
   printHostDiagnostics(std::cerr);
   if (o.status != 0) {
+    const std::string refused = packageTheEngineRefused();
+    if (!refused.empty())
+      throw BadInput("--package: the engine does not know the property package '" + refused + "'; use " +
+                     kEnginePackages);
     std::cerr << "kovax: the flash (flash code " << r.code << ") failed with status " << o.status << '\n';
     return kExitFailure;
   }
@@ -121,6 +125,10 @@ int propsCommand(const StreamOptions& so, const std::string& package, int code, 
   }
   printHostDiagnostics(std::cerr);
   if (failed) {
+    const std::string refused = packageTheEngineRefused();
+    if (!refused.empty())
+      throw BadInput("--package: the engine does not know the property package '" + refused + "'; use " +
+                     kEnginePackages);
     std::cerr << "kovax: the property request failed; see the host's lines above\n";
     return kExitFailure;
   }

@@ -59,13 +59,18 @@ TEST(CliHelp, EverySubcommandHasHelp) {
   }
 }
 
-TEST(CliFailure, UnknownPackageFailsWithTheHostsLines) {
-  // A package the engine does not know: the plug-in reports it, the host shows it, exit 1.
-  CliRun run = runKovax("flash --package NOPE --components methane,ethane --flows 1,1 --T 300 --P 1e5");
-  EXPECT_EQ(run.exitCode, 1);
-  EXPECT_NE(run.err.find("[host history]"), std::string::npos) << run.err;
-  EXPECT_NE(run.err.find("Failed to load BRE property package NOPE"), std::string::npos) << run.err;
-  EXPECT_NE(run.err.find("flash code 2"), std::string::npos) << run.err;
+TEST(CliFailure, UnknownPackageShowsTheHostsLinesThenNamesThePackage) {
+  // The plug-in reports the package it could not load; the host shows it; the command says
+  // what is allowed and exits as for bad input.
+  for (const char* command : {"flash --package NOPE --components methane,ethane --flows 1,1 --T 300 --P 1e5",
+                              "props --package NOPE --components methane,ethane --fractions 1,1 --T 300 --P 1e5"}) {
+    CliRun run = runKovax(command);
+    EXPECT_EQ(run.exitCode, 2) << command;
+    EXPECT_NE(run.err.find("[host history]  Failed to load BRE property package NOPE"), std::string::npos) << run.err;
+    const std::string last = run.err.substr(run.err.rfind('\n', run.err.size() - 2) + 1);
+    EXPECT_NE(last.find("'NOPE'"), std::string::npos) << last;
+    EXPECT_NE(last.find("SRK"), std::string::npos) << last;
+  }
 }
 
 }  // namespace
