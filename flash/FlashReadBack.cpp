@@ -98,6 +98,9 @@ void kValues(const FlashArguments& args, const BreLink& link, const double* liqu
 
 double mixed(double b, double first, double second) { return b * first + (1.0 - b) * second; }
 
+// Not equal to 0 and a number (x != 0 alone holds for NaN).
+bool nonZero(double x) { return x > 0.0 || x < 0.0; }
+
 }  // namespace
 
 bool ReadFlashResults(const FlashArguments& args, const BreLink& link, const ComPtr<IBreStream>& stream,
@@ -109,8 +112,10 @@ bool ReadFlashResults(const FlashArguments& args, const BreLink& link, const Com
   readValue(stream, kValueTemperature, args.temperature);
   readValue(stream, kValuePressure, args.pressure);
 
-  *args.beta = (a1 + a2 != 0.0) ? a1 / (a1 + a2) : 1.0;
-  if (a0 + a1 + a2 != 0.0) *args.vapourFraction = a0 / (a0 + a1 + a2);
+  // Every test of an amount against 0 fails for a value that is not a number: such a sum
+  // gives beta 1 and leaves the vapour fraction at its 0, as a zero sum does.
+  *args.beta = nonZero(a1 + a2) ? a1 / (a1 + a2) : 1.0;
+  if (nonZero(a0 + a1 + a2)) *args.vapourFraction = a0 / (a0 + a1 + a2);
 
   // Strict comparisons: an amount that is not a number reads no phase.
   const bool vapourRead = a0 > 0.0 || vapourFractionSpec;

@@ -1,5 +1,9 @@
 // KOVAX_BREFLSH's own rules: nothing done for block 0, the default pressure, the name
-// taken from exactly the block's first two words; and the feed and name rules of the flash.
+// taken from exactly the block's first two words; and the feed, name and phase-split rules
+// of the flash.
+#include <cmath>
+#include <cstring>
+
 #include "engine/com/ZivAreControl.h"
 #include "tests/flash/FlashChecks.h"
 
@@ -186,6 +190,48 @@ TEST_F(FlashRoutine, KValueOfAComponentWithoutFlowStaysMissing) {
   EXPECT_EQ(out.xLiquid1[0], 0.0);
   EXPECT_EQ(out.kLiquid1[0], host_.missing());
   EXPECT_GT(out.kLiquid1[2], 1.0);  // methane, the lightest left, prefers the vapour
+}
+
+// Amounts that are not numbers pass no test against 0: no phase is read, beta is 1 and the
+// vapour fraction keeps its 0, as for a split without any amount. The update then meets a
+// molar volume of 0 and is refused.
+TEST_F(FlashRoutine, AmountsThatAreNotNumbersReadNoPhase) {
+  if (!startHostFor("ng10")) return;
+  ASSERT_EQ(ZivAreControl_NonFiniteAnswer("GetValue", 0), 0);
+  FlashRequest request;
+  request.flows = flowsOf(ng10z());
+  request.spec1 = 250.0;
+  request.spec2 = 4.0e6;
+  request.updateStream = 0;
+  const FlashOutcome out = host_.flash(request);
+  ASSERT_EQ(out.status, 0) << joined(out.history);
+  EXPECT_TRUE(out.damage.empty()) << joined(out.damage);
+  EXPECT_TRUE(std::isnan(out.temperature));
+  EXPECT_EQ(out.beta, 1.0);
+  EXPECT_EQ(out.vapourFraction, 0.0);
+  EXPECT_EQ(ZivAreControl_CallCount("GetComposition"), 0);
+  const double missing = host_.missing();
+  for (std::size_t i = 0; i < out.zFeed.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(out.yVapour[i], 0.0);
+    EXPECT_EQ(out.xLiquid1[i], 0.0);
+    EXPECT_EQ(out.xLiquid2[i], missing);
+    EXPECT_EQ(out.xLiquid[i], 0.0);
+    EXPECT_EQ(out.kLiquid1[i], missing);
+    EXPECT_EQ(out.kLiquid2[i], missing);
+  }
+  for (const double* group : {out.volume, out.enthalpy, out.entropy, out.value11})
+    for (int p = 0; p < 4; ++p) EXPECT_EQ(group[p], 0.0) << p;
+
+  request.updateStream = 1;
+  const FlashOutcome updated = host_.flash(request);
+  EXPECT_EQ(updated.status, -1);
+  EXPECT_EQ(updated.history, std::vector<std::string>{
+                                 "Error in KOVAX_FLASHCALCULATE: stream not updated: the flash result has a molar "
+                                 "volume of 0 (vapour fraction 0), so the density is not defined"});
+  EXPECT_EQ(std::memcmp(updated.stream.data(), updated.streamBefore.data(), sizeof(double) * updated.stream.size()),
+            0);
+  EXPECT_EQ(updated.nListed, 0);
 }
 
 }  // namespace
