@@ -47,6 +47,9 @@ TEST_F(FlashRoutine, PressureNotAboveZeroIsTheStreamsPressure) {
   const DefaultPressureCase cases[] = {
       {"code 1, pressure 0", 1, 0.0, 0.0, streamPressure, h, false},
       {"code 1, pressure -3", 1, -3.0, 0.0, streamPressure, h, false},
+      // Not greater than 0, not "at most 0": a pressure that is not a number is replaced too.
+      {"code 1, pressure NaN", 1, std::nan(""), 0.0, streamPressure, h, false},
+      {"code 2, pressure NaN", 2, 250.0, std::nan(""), 250.0, streamPressure, false},
       {"code 3, pressure 0", 3, 0.0, 0.5, streamPressure, 0.5, false},
       {"code 6, pressure 0", 6, 0.0, 0.0, streamPressure, -38.679013896487206, false},
       {"code 2, pressure 0", 2, 250.0, 0.0, 250.0, streamPressure, false},
@@ -64,8 +67,9 @@ TEST_F(FlashRoutine, PressureNotAboveZeroIsTheStreamsPressure) {
     request.specificEntropy = 1000.0 * -38.679013896487206 / mw;
     request.streamPressure = streamPressure;
     const FlashOutcome out = host_.flash(request);
-    EXPECT_EQ(out.spec1After, c.spec1);
-    EXPECT_EQ(out.spec2After, c.spec2);
+    // Bytes, not values: the host's NaN must stay the same NaN.
+    EXPECT_EQ(std::memcmp(&out.spec1After, &c.spec1, sizeof(double)), 0);
+    EXPECT_EQ(std::memcmp(&out.spec2After, &c.spec2, sizeof(double)), 0);
     if (c.engineFails) {
       EXPECT_EQ(out.status, -1);
       ASSERT_FALSE(out.history.empty());
