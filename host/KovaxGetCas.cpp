@@ -58,6 +58,15 @@ void normaliseEntry(int32_t* entry) {
   HOST_PACKTEXT(&chars, digits, kEntryChars, &words, entry);
 }
 
+// A registration failure's text. It is written from the routine's own handlers, so a
+// writer that fails in turn is swallowed here: nothing is thrown back into the host.
+void reportFailure(const char* text) noexcept {
+  try {
+    BreWriteMessage(text);
+  } catch (...) {
+  }
+}
+
 void startLink(int32_t tableLocation, int32_t* ready) {
   // The count is handed over where the host keeps it: word 13 of HOST_PROPCTL.
   int32_t status = 0;
@@ -131,10 +140,10 @@ KOVAX_EXTERN_C KOVAX_EXPORT void KOVAX_STDCALL KOVAX_GETCAS(int32_t* ready) {
                     "list cannot be registered",
                     static_cast<int>(block.words));
     }
-    BreWriteMessage(text);
+    reportFailure(text);
   } catch (...) {
     // Nothing here raises; should a host service throw, the host hears "not ready".
     *ready = 0;
-    BreWriteMessage("Error in KOVAX_GETCAS: unexpected failure while registering the component list");
+    reportFailure("Error in KOVAX_GETCAS: unexpected failure while registering the component list");
   }
 }

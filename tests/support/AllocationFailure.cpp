@@ -9,10 +9,15 @@ namespace {
 std::atomic<bool> armed{false};
 std::atomic<long> made{0};
 std::atomic<long> failing{0};
+std::atomic<bool> failingOnward{false};
 
-// Null for the allocation chosen to fail.
+// Null for the allocations chosen to fail.
 void* allocate(std::size_t size) {
-  if (armed.load(std::memory_order_relaxed) && ++made == failing.load(std::memory_order_relaxed)) return nullptr;
+  if (armed.load(std::memory_order_relaxed)) {
+    const long number = ++made;
+    const long first = failing.load(std::memory_order_relaxed);
+    if (number == first || (failingOnward.load(std::memory_order_relaxed) && number > first)) return nullptr;
+  }
   return std::malloc(size == 0 ? 1 : size);
 }
 
@@ -23,6 +28,14 @@ namespace kovax::test {
 void failAllocationNumber(long n) {
   made = 0;
   failing = n;
+  failingOnward = false;
+  armed = true;
+}
+
+void failAllocationsFrom(long n) {
+  made = 0;
+  failing = n;
+  failingOnward = true;
   armed = true;
 }
 
