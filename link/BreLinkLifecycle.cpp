@@ -51,13 +51,36 @@ void fetchWorkspace(BreLinkState& state) {
   state.breWorkspace = std::move(workspace);
 }
 
+// A text of a failing start. The start reports from its own handlers, so a writer that
+// fails in turn is swallowed: nothing is thrown back into the host.
+void note(const char* text) noexcept {
+  try {
+    BreWriteMessage(text);
+  } catch (...) {
+  }
+}
+
 // The routine's closing text, the link taken down, then the host error: the host sees the
-// specific texts first and raises its error with the link already down.
-void refuse(int32_t code, int32_t* status) {
-  BreWriteMessage("Error in KOVAX_INITIALIZE");
+// specific texts first and raises its error with the link already down. The status and
+// the teardown hold even when the host's writers or error system fail.
+void refuse(int32_t code, int32_t* status) noexcept {
+  note("Error in KOVAX_INITIALIZE");
   *status = code;
   KOVAX_TERMINATE();
-  BreRaiseHostError(code);
+  try {
+    BreRaiseHostError(code);
+  } catch (...) {
+  }
+}
+
+// The installation check; one that cannot be made (no memory for the registry lookup, or
+// a writer failing on its message) answers "not installed", as KOVAX_CHKBREINST does.
+bool installed() noexcept {
+  try {
+    return BreCheckInstallation() >= 0;
+  } catch (...) {
+    return false;
+  }
 }
 
 // Everything after the unchanged-list test: the start or rebuild of the link, under the
@@ -66,68 +89,58 @@ void refuse(int32_t code, int32_t* status) {
 [[gnu::noinline]] void startLink(int32_t n, const char* casTable, int32_t* status) {
   FpGuard guard;
   knownState = &breLinkState();
-  if (BreCheckInstallation() < 0) {
-    try {
-      refuse(kStatusNotInstalled, status);
-    } catch (...) {
-      KOVAX_TERMINATE();
-    }
+  if (!installed()) {
+    refuse(kStatusNotInstalled, status);
     return;
   }
   BreLinkState& state = breLinkState();
   try {
-    try {
-      checkHr(BreInitializeCom());
-      if (n < 0) {
-        char text[160];
-        std::snprintf(text, sizeof text,
-                      "Error: Component count %d given to KOVAX_INITIALIZE is negative; the host's component "
-                      "list must hold 0 or more components",
-                      static_cast<int>(n));
-        BreWriteMessage(text);
-        refuse(kStatusStartFailed, status);
-        return;
-      }
-      if (state.breLink) {
-        // The list has changed: a new map and workspace on the same application object.
-        state.breLink.reset();
-        state.breWorkspace.reset();
-        fetchWorkspace(state);
-      } else {
-        state.breApplication.reset();
-        const HRESULT hr = createApplication(state.breApplication);
-        if (FAILED(hr)) {
-          BreWriteMessage("Failed to CreateInstance of ZivAre in kovaxshim");
-          throw ComError(hr);
-        }
-        fetchWorkspace(state);
-      }
-      state.breLink = std::make_unique<BreLink>(n, casTable);
-    } catch (const ComError&) {
-      // The HRESULT itself is not reported: the failing step has written its own text.
-      refuse(kStatusStartFailed, status);
-    } catch (const std::bad_alloc&) {
+    checkHr(BreInitializeCom());
+    if (n < 0) {
       char text[160];
       std::snprintf(text, sizeof text,
-                    "Error: Out of memory while building the component map of %d components; free memory or "
-                    "shorten the component list",
+                    "Error: Component count %d given to KOVAX_INITIALIZE is negative; the host's component "
+                    "list must hold 0 or more components",
                     static_cast<int>(n));
-      BreWriteMessage(text);
+      note(text);
       refuse(kStatusStartFailed, status);
-    } catch (const std::exception& e) {
-      char text[200];
-      std::snprintf(text, sizeof text, "Error: Unexpected failure while starting the link to ZivAre: %.120s",
-                    e.what());
-      BreWriteMessage(text);
-      refuse(kStatusStartFailed, status);
-    } catch (...) {
-      BreWriteMessage("Error: Unexpected failure while starting the link to ZivAre");
-      refuse(kStatusStartFailed, status);
+      return;
     }
+    if (state.breLink) {
+      // The list has changed: a new map and workspace on the same application object.
+      state.breLink.reset();
+      state.breWorkspace.reset();
+      fetchWorkspace(state);
+    } else {
+      state.breApplication.reset();
+      const HRESULT hr = createApplication(state.breApplication);
+      if (FAILED(hr)) {
+        BreWriteMessage("Failed to CreateInstance of ZivAre in kovaxshim");
+        throw ComError(hr);
+      }
+      fetchWorkspace(state);
+    }
+    state.breLink = std::make_unique<BreLink>(n, casTable);
+  } catch (const ComError&) {
+    // The HRESULT itself is not reported: the failing step has written its own text.
+    refuse(kStatusStartFailed, status);
+  } catch (const std::bad_alloc&) {
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "Error: Out of memory while building the component map of %d components; free memory or "
+                  "shorten the component list",
+                  static_cast<int>(n));
+    note(text);
+    refuse(kStatusStartFailed, status);
+  } catch (const std::exception& e) {
+    char text[200];
+    std::snprintf(text, sizeof text, "Error: Unexpected failure while starting the link to ZivAre: %.120s",
+                  e.what());
+    note(text);
+    refuse(kStatusStartFailed, status);
   } catch (...) {
-    // A failure while reporting a failure: the link is taken down all the same.
-    *status = kStatusStartFailed;
-    KOVAX_TERMINATE();
+    note("Error: Unexpected failure while starting the link to ZivAre");
+    refuse(kStatusStartFailed, status);
   }
 }
 

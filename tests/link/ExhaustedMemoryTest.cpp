@@ -17,6 +17,7 @@
 #include "link/BreLinkLifecycle.h"
 #include "link/BreLinkState.h"
 #include "link/BreUtils.h"
+#include "tests/host/InstallationKey.h"
 #include "tests/support/AllocationFailure.h"
 #include "tests/support/EngineFixture.h"
 
@@ -80,6 +81,49 @@ TEST_F(ExhaustedMemoryTest, RegistrationThrowsNothingIntoTheHost) {
         EXPECT_FALSE(threw) << "an exception reached the host";
         KOVAX_TERMINATE();
         EXPECT_EQ(liveEngineObjects(), 0);
+      });
+}
+
+TEST_F(ExhaustedMemoryTest, LinkStartAndRebuildThrowNothingAndAnswerTheLinkTheyLeave) {
+  for (bool rebuild : {false, true}) {
+    SCOPED_TRACE(rebuild ? "rebuild of an up link" : "start of a down link");
+    const std::string table = casTable({"74828", "74840", "74986"});
+    const int32_t n = 3;
+    int32_t status = -1;
+    sweep(
+        true,
+        [&] {
+          if (rebuild) {
+            ASSERT_EQ(initialize({"74828"}), 0);
+          }
+        },
+        [&] { KOVAX_INITIALIZE(&n, table.data(), &status); },
+        [&](bool threw) {
+          EXPECT_FALSE(threw) << "an exception reached the host";
+          if (status == 0) {
+            EXPECT_NE(breLinkState().breLink, nullptr);
+          } else {
+            EXPECT_TRUE(status == 2 || status == 3) << status;
+            EXPECT_TRUE(linkIsDown());
+          }
+          KOVAX_TERMINATE();
+          EXPECT_EQ(liveEngineObjects(), 0);
+        });
+  }
+}
+
+TEST_F(ExhaustedMemoryTest, NotInstalledThrowsNothingAndAnswersStatus2) {
+  InstallationKeyRestorer restorer;
+  removeInstallationKey();
+  const std::string table = casTable({"74828"});
+  const int32_t n = 1;
+  int32_t status = -1;
+  sweep(
+      true, [] {}, [&] { KOVAX_INITIALIZE(&n, table.data(), &status); },
+      [&](bool threw) {
+        EXPECT_FALSE(threw) << "an exception reached the host";
+        EXPECT_EQ(status, 2);
+        EXPECT_TRUE(linkIsDown());
       });
 }
 
