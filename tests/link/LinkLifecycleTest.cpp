@@ -204,5 +204,25 @@ TEST_F(LinkLifecycleTest, NegativeCountIsRefusedWithStatus3AndTheLinkDown) {
   }
 }
 
+// The process-wide state as the library's unloading destroys it: workspace and application
+// are released, COM stays started, and a component map still held is not destroyed.
+TEST_F(LinkLifecycleTest, UnloadReleasesWorkspaceAndApplicationButNotTheMap) {
+  ASSERT_EQ(initialize(kThree), 0);
+  BreLinkState& live = breLinkState();
+  BreLink* left = live.breLink.get();
+  {
+    BreLinkState unloading;
+    unloading.breApplication = std::move(live.breApplication);
+    unloading.breWorkspace = std::move(live.breWorkspace);
+    unloading.breLink = std::move(live.breLink);
+  }
+  EXPECT_EQ(ZivAreControl_LiveObjects("Workspace"), 0);
+  EXPECT_EQ(ZivAreControl_LiveObjects("Application"), 0);
+  EXPECT_EQ(ZivAreControl_LiveObjects("Component"), 3) << "the map's components were released";
+  EXPECT_EQ(left->availableCount, 3);
+  EXPECT_EQ(BreComStarted(), 1);
+  delete left;  // what an unloaded library leaves to the process
+}
+
 }  // namespace
 }  // namespace kovax::test
