@@ -63,6 +63,12 @@ class SafeArray {
   }
   // Number of elements of a one-dimensional array (0 when empty).
   ULONG size() const { return a_ && a_->cDims == 1 ? a_->rgsabound[0].cElements : 0; }
+  // A one-dimensional array of elements of type vt: what a peer's answer must be before
+  // its data is read as such.
+  bool holds(VARTYPE vt) const {
+    VARTYPE actual = VT_EMPTY;
+    return a_ && a_->cDims == 1 && SUCCEEDED(SafeArrayGetVartype(a_, &actual)) && actual == vt;
+  }
   void reset();
 
  private:

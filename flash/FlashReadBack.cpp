@@ -38,12 +38,12 @@ double readValue(const ComPtr<IBreStream>& stream, LONG code, double* out) {
 }
 
 bool compositionUsable(const FlashArguments& args, const SafeArray& fractions, LONG phase, ULONG m) {
-  if (fractions.get() && fractions.size() >= m) return true;
+  if (fractions.holds(VT_R8) && fractions.size() >= m) return true;
   char text[256];
-  if (!fractions.get()) {
+  if (!fractions.get() || !fractions.holds(VT_R8)) {
     std::snprintf(text, sizeof text,
-                  "Error in KOVAX_FLASHCALCULATE: GetComposition of phase %d returned no array, %lu mole fractions "
-                  "expected; the flash result cannot be read",
+                  "Error in KOVAX_FLASHCALCULATE: GetComposition of phase %d returned no array of %lu mole fractions "
+                  "(VT_R8); the flash result cannot be read",
                   static_cast<int>(phase), static_cast<unsigned long>(m));
   } else {
     std::snprintf(text, sizeof text,

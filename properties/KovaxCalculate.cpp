@@ -72,10 +72,7 @@ HRESULT callComponent(Request& r, bool derivative, BreComposition& x, double* ou
                                 : r.pp->CalcComponent(r.code, r.phase, 0, &r.info, r.T, r.P, x.address(),
                                                       answer.put());
   if (FAILED(hr)) return hr;
-  VARTYPE vt = VT_EMPTY;
-  if (!answer.get() || answer.size() < static_cast<ULONG>(r.n) || FAILED(SafeArrayGetVartype(answer.get(), &vt)) ||
-      vt != VT_R8)
-    return E_UNEXPECTED;
+  if (!answer.holds(VT_R8) || answer.size() < static_cast<ULONG>(r.n)) return E_UNEXPECTED;
   if (r.n > 0) {
     SafeArrayData<double> data(answer.get());
     std::copy(data.data(), data.data() + r.n, out);

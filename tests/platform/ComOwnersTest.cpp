@@ -88,6 +88,19 @@ TEST_F(ComOwners, DispatchVectorCarriesTheIidAndReleasesItsElements) {
   for (const auto& item : items) EXPECT_EQ(item.refs(), 1u);
 }
 
+TEST_F(ComOwners, HoldsTellsAnAnswerOfTheWrongElementTypeOrShape) {
+  // A peer's answer read as doubles must be one-dimensional VT_R8: four-byte elements read
+  // as doubles would run past the end of the data.
+  EXPECT_TRUE(SafeArray::vector(VT_R8, 3).holds(VT_R8));
+  EXPECT_FALSE(SafeArray::vector(VT_R4, 3).holds(VT_R8));
+  EXPECT_FALSE(SafeArray::vector(VT_I4, 3).holds(VT_R8));
+  EXPECT_FALSE(SafeArray().holds(VT_R8));
+  SAFEARRAYBOUND bounds[2] = {{2, 0}, {3, 0}};
+  SafeArray matrix(SafeArrayCreate(VT_R8, 2, bounds));
+  ASSERT_TRUE(matrix.get());
+  EXPECT_FALSE(matrix.holds(VT_R8));
+}
+
 TEST_F(ComOwners, SafeArrayDataLocksForItsLifetime) {
   SafeArray numbers = SafeArray::vector(VT_R8, 3);
   {
