@@ -17,8 +17,8 @@ namespace {
 constexpr int32_t kCalculationHostError = 4;
 constexpr std::size_t kNameCapacity = sizeof(BreEnvironment::name);  // with its terminating zero
 
-void reportBuildFailure(const std::string& text) {
-  BreWriteMessage(text.c_str());
+void reportBuildFailure(const char* text) {
+  BreWriteMessage(text);
   BreRaiseHostError(kCalculationHostError);
 }
 
@@ -59,7 +59,10 @@ void buildEnvironment(const BreLink& link, BreEnvironment& record) {
     Variant missing = Variant::missing();
     comCall(package, &bre::IBrePropertyPackage::Load, *nameValue.get(), *missing.get());
   } catch (const ComError&) {
-    reportBuildFailure("Failed to load BRE property package " + name);
+    // Made in a buffer of its own: the report must not need memory the build may have run out of.
+    char text[sizeof "Failed to load BRE property package " + sizeof record.name];
+    std::snprintf(text, sizeof text, "Failed to load BRE property package %s", record.name);
+    reportBuildFailure(text);
     return;
   }
 
