@@ -8,7 +8,7 @@
 
 #include "tests/host/HostFixture.h"
 #include "tests/host/InstallationKey.h"
-#include "tests/support/AllocationFailure.h"
+#include "tests/support/AllocationHooks.h"
 
 namespace kovax::test {
 namespace {

@@ -18,7 +18,7 @@
 #include "link/BreLinkState.h"
 #include "link/BreUtils.h"
 #include "tests/host/InstallationKey.h"
-#include "tests/support/AllocationFailure.h"
+#include "tests/support/AllocationHooks.h"
 #include "tests/support/EngineFixture.h"
 
 namespace kovax::test {

@@ -10,7 +10,7 @@
 #include "hostsim/HostControl.h"
 #include "link/BreLinkLifecycle.h"
 #include "link/BreLinkState.h"
-#include "tests/link/AllocationCounter.h"
+#include "tests/support/AllocationHooks.h"
 #include "tests/support/EngineFixture.h"
 
 namespace kovax::test {

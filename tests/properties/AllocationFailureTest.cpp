@@ -10,7 +10,7 @@
 #include "hostsim/HostControl.h"
 #include "tests/properties/Bits.h"
 #include "tests/properties/PropertyHost.h"
-#include "tests/support/AllocationFailure.h"
+#include "tests/support/AllocationHooks.h"
 
 namespace kovax::test {
 namespace {

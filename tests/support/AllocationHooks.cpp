@@ -1,4 +1,4 @@
-#include "tests/link/AllocationCounter.h"
+#include "tests/support/AllocationHooks.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -10,9 +10,27 @@ std::atomic<bool> counting{false};
 std::atomic<long> operatorNewCalls{0};
 std::atomic<long> mallocCalls{0};
 
+std::atomic<bool> armed{false};
+std::atomic<long> made{0};
+std::atomic<long> failing{0};
+std::atomic<bool> failingOnward{false};
+
+// Null for the allocations chosen to fail.
 void* allocate(std::size_t size) {
   if (counting.load(std::memory_order_relaxed)) ++operatorNewCalls;
+  if (armed.load(std::memory_order_relaxed)) {
+    const long number = ++made;
+    const long first = failing.load(std::memory_order_relaxed);
+    if (number == first || (failingOnward.load(std::memory_order_relaxed) && number > first)) return nullptr;
+  }
   return std::malloc(size == 0 ? 1 : size);
+}
+
+void arm(long n, bool onward) {
+  made = 0;
+  failing = n;
+  failingOnward = onward;
+  armed = true;
 }
 
 }  // namespace
@@ -35,6 +53,14 @@ bool countsMalloc() { return true; }
 #else
 bool countsMalloc() { return false; }
 #endif
+
+void failAllocationNumber(long n) { arm(n, false); }
+void failAllocationsFrom(long n) { arm(n, true); }
+
+long stopFailingAllocations() {
+  armed = false;
+  return made.load();
+}
 
 }  // namespace kovax::test
 
