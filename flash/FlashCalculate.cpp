@@ -21,7 +21,7 @@ using bre::IPhysProp;
 
 constexpr LONG kBasisMoleFractions = 5;
 
-// Solve reports its own failures; the specification values live only around the call.
+// Solve reports its own failures; the two specified values live only around the call.
 bool solve(const FlashArguments& args, const ComPtr<IBreFlash>& flash, const ComPtr<IBreStream>& stream,
            const FlashSolveSpec& spec) {
   try {

@@ -1,4 +1,4 @@
-// The flash entry: checks the specification, dispatches to the T-P flash, the outer
+// The flash entry: checks the two specified variables, dispatches to the T-P flash, the outer
 // loops or the phase-boundary solver, and hands back a labelled, converged result.
 #include <cmath>
 #include <string>

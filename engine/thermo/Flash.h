@@ -1,6 +1,6 @@
 // Two-specification flashes of a feed on a Mixture: stability analysis, vapour, first
 // and second liquid, bubble and dew points. A flash that does not converge throws
-// ThermoError(NotConverged) naming the specification and the values; it never returns
+// ThermoError(NotConverged) naming the specified pair and its values; it never returns
 // an unconverged state.
 #pragma once
 

@@ -42,7 +42,7 @@ bool solveVapourFraction(const Mixture& mixture, const double* z, double beta, b
                          double& P, Workspace& ws, double* residual) {
   const std::size_t n = ws.n;
   double* lnK = ws.lnK.data();
-  // Start: the state where Wilson's K values meet the specification (bisection).
+  // Start: the state where Wilson's K values meet the specified vapour fraction (bisection).
   {
     double lo = tUnknown ? std::log(20.0) : std::log(1e-3), hi = tUnknown ? std::log(5000.0) : std::log(1e10);
     for (int it = 0; it < 80; ++it) {

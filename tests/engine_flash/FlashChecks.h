@@ -1,5 +1,5 @@
 // Checks every flash result must pass, whatever the case: equal fugacities of the
-// phases present (incipient ones included), the material balance and the specification.
+// phases present (incipient ones included), the material balance and the specified values.
 #pragma once
 
 #include <gtest/gtest.h>

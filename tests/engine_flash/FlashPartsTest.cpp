@@ -217,7 +217,7 @@ TEST_F(FlashRefusals, BadFeeds) {
 }
 
 // Specifications no state meets, and a state far below where the EOS means anything:
-// each fails as not converged, naming the specification and its values, after bounded
+// each fails as not converged, naming the specified pair and its values, after bounded
 // work. The P-H and P-S flashes used to walk T down until a composition went NaN and
 // then failed as a bad input about a mole fraction.
 TEST(FlashFailures, UnreachableSpecificationsFailAsNotConvergedNamingThem) {
