@@ -56,6 +56,8 @@ class SafeArray {
     reset();
     return &a_;
   }
+  // For an argument a callee may replace in place: the owner then holds what it left there.
+  SAFEARRAY** inOut() { return &a_; }
   SAFEARRAY* release() {
     SAFEARRAY* a = a_;
     a_ = nullptr;

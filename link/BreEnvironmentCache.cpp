@@ -156,9 +156,17 @@ bool sameIndices(const BreComponentSet& set, int32_t count, const int32_t* hostI
   return count == 0 || std::memcmp(set.hostIndices.data(), hostIndices, sizeof(int32_t) * static_cast<std::size_t>(count)) == 0;
 }
 
-// The calculator of exactly those components in the record's environment, made once.
-bre::IPhysProp* GetComponentSet(const BreLink& link, BreEnvironment& record, int32_t count,
-                                const int32_t* hostIndices) {
+BreEnvironment* findRecord(const BreLink& link, const char* name) {
+  for (BreEnvironment* record = link.FirstEnvironment(); record; record = record->next.get()) {
+    if (std::strcmp(record->name, name) == 0) return record;
+  }
+  return nullptr;
+}
+
+// The set whose calculator holds exactly those components in the record's environment,
+// made once; one component is served by the full set.
+BreComponentSet* GetComponentSet(const BreLink& link, BreEnvironment& record, int32_t count,
+                                 const int32_t* hostIndices) {
   if (count < 0) {
     char text[128];
     std::snprintf(text, sizeof text, "Error: Component count %d in component list is negative",
@@ -179,17 +187,17 @@ bre::IPhysProp* GetComponentSet(const BreLink& link, BreEnvironment& record, int
     throw ComError(E_POINTER, record.environment.get(), &bre::IID_IBreEnvironment);
   }
   // One component is addressed by its position in the full set.
-  if (count == 1) return record.fullSet->physProp.get();
-  if (made) return made->physProp.get();
+  if (count == 1) return record.fullSet;
+  if (made) return made;
   std::unique_ptr<BreComponentSet> added = newComponentSet(link, record, count, hostIndices);
   added->next = std::move(record.componentSets);
   record.componentSets = std::move(added);
-  return record.componentSets->physProp.get();
+  return record.componentSets.get();
 }
 
 }  // namespace
 
-ComPtr<bre::IPhysProp> GetPhysPropPtr(const char* name, int32_t count, const int32_t* hostIndices, int32_t* status) {
+BreComponentSet* GetPhysPropSet(const char* name, int32_t count, const int32_t* hostIndices, int32_t* status) {
   *status = 0;
   BreLink* link = breLinkState().breLink.get();
   if (!link) throw ComError(E_POINTER);
@@ -200,18 +208,19 @@ ComPtr<bre::IPhysProp> GetPhysPropPtr(const char* name, int32_t count, const int
     BreWriteMessage(text);
     throw ComError(E_INVALIDARG);
   }
-  BreEnvironment* record = FindEnvironment(name);
+  BreEnvironment* record = findRecord(*link, name);
   if (!record) record = &addEnvironment(*link, name);
-  return ComPtr<bre::IPhysProp>::share(GetComponentSet(*link, *record, count, hostIndices));
+  return GetComponentSet(*link, *record, count, hostIndices);
+}
+
+ComPtr<bre::IPhysProp> GetPhysPropPtr(const char* name, int32_t count, const int32_t* hostIndices, int32_t* status) {
+  BreComponentSet* set = GetPhysPropSet(name, count, hostIndices, status);
+  return ComPtr<bre::IPhysProp>::share(set ? set->physProp.get() : nullptr);
 }
 
 BreEnvironment* FindEnvironment(const char* name) {
   const BreLink* link = breLinkState().breLink.get();
-  if (!link) return nullptr;
-  for (BreEnvironment* record = link->FirstEnvironment(); record; record = record->next.get()) {
-    if (std::strcmp(record->name, name) == 0) return record;
-  }
-  return nullptr;
+  return link ? findRecord(*link, name) : nullptr;
 }
 
 HRESULT CheckComponentsFound(int32_t count, const int32_t* hostIndices) {

@@ -10,9 +10,4 @@ BreLinkState::~BreLinkState() {
   static_cast<void>(breLink.release());
 }
 
-BreLinkState& breLinkState() {
-  static BreLinkState state;
-  return state;
-}
-
 }  // namespace kovax

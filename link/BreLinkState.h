@@ -18,6 +18,10 @@ struct BreLinkState {
   ~BreLinkState();
 };
 
-BreLinkState& breLinkState();
+// The one instance, made on first use; inline because every request asks for it.
+inline BreLinkState& breLinkState() {
+  static BreLinkState state;
+  return state;
+}
 
 }  // namespace kovax
