@@ -2,9 +2,9 @@
 // exceptions unmasked. The guard masks them for the call, then restores the caller's
 // control words and leaves the status flags clear.
 //
-// On x86 it works on the x87 control word and MXCSR directly: reading them costs a few
-// cycles and they are written only when the caller had something unmasked, so the common
-// case (a host with every exception masked) stays cheap on the hot path of every request.
+// On x86 it works on the x87 control word and MXCSR directly: on entry they are written
+// only when the caller had something unmasked, so the common case (a host with every
+// exception masked) stays cheap on the hot path of every request.
 #pragma once
 
 #include <cstdint>
@@ -33,15 +33,14 @@ class FpGuard {
   FpGuard(const FpGuard&) = delete;
   FpGuard& operator=(const FpGuard&) = delete;
   ~FpGuard() {
-    // Flags first, so that restoring an unmasked control word raises nothing. Each write is
-    // made only when it changes something: clearing the x87 flags costs more than reading them.
+    // Flags first, so that restoring an unmasked control word raises nothing. The x87 flags
+    // are cleared only when set (clearing them costs more than reading them); MXCSR is
+    // written back at once, which costs less than reading it after the call's work.
     uint16_t x87Status;
     __asm__ __volatile__("fnstsw %0" : "=m"(x87Status));
     if (x87Status & kX87Flags) __asm__ __volatile__("fnclex");
-    uint32_t mxcsrNow;
-    __asm__ __volatile__("stmxcsr %0" : "=m"(mxcsrNow));
     const uint32_t restored = mxcsr_ & ~kSseFlags;
-    if (mxcsrNow != restored) __asm__ __volatile__("ldmxcsr %0" : : "m"(restored));
+    __asm__ __volatile__("ldmxcsr %0" : : "m"(restored));
     if ((x87_ | kX87Masks) != x87_) __asm__ __volatile__("fldcw %0" : : "m"(x87_));
   }
 
