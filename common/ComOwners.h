@@ -56,8 +56,6 @@ class SafeArray {
     reset();
     return &a_;
   }
-  // For an argument a callee may replace in place: the owner then holds what it left there.
-  SAFEARRAY** inOut() { return &a_; }
   SAFEARRAY* release() {
     SAFEARRAY* a = a_;
     a_ = nullptr;

@@ -163,10 +163,9 @@ BreEnvironment* findRecord(const BreLink& link, const char* name) {
   return nullptr;
 }
 
-// The set whose calculator holds exactly those components in the record's environment,
-// made once; one component is served by the full set.
-BreComponentSet* GetComponentSet(const BreLink& link, BreEnvironment& record, int32_t count,
-                                 const int32_t* hostIndices) {
+// The calculator of exactly those components in the record's environment, made once.
+bre::IPhysProp* GetComponentSet(const BreLink& link, BreEnvironment& record, int32_t count,
+                                const int32_t* hostIndices) {
   if (count < 0) {
     char text[128];
     std::snprintf(text, sizeof text, "Error: Component count %d in component list is negative",
@@ -187,17 +186,17 @@ BreComponentSet* GetComponentSet(const BreLink& link, BreEnvironment& record, in
     throw ComError(E_POINTER, record.environment.get(), &bre::IID_IBreEnvironment);
   }
   // One component is addressed by its position in the full set.
-  if (count == 1) return record.fullSet;
-  if (made) return made;
+  if (count == 1) return record.fullSet->physProp.get();
+  if (made) return made->physProp.get();
   std::unique_ptr<BreComponentSet> added = newComponentSet(link, record, count, hostIndices);
   added->next = std::move(record.componentSets);
   record.componentSets = std::move(added);
-  return record.componentSets.get();
+  return record.componentSets->physProp.get();
 }
 
 }  // namespace
 
-BreComponentSet* GetPhysPropSet(const char* name, int32_t count, const int32_t* hostIndices, int32_t* status) {
+ComPtr<bre::IPhysProp> GetPhysPropPtr(const char* name, int32_t count, const int32_t* hostIndices, int32_t* status) {
   *status = 0;
   BreLink* link = breLinkState().breLink.get();
   if (!link) throw ComError(E_POINTER);
@@ -210,12 +209,7 @@ BreComponentSet* GetPhysPropSet(const char* name, int32_t count, const int32_t* 
   }
   BreEnvironment* record = findRecord(*link, name);
   if (!record) record = &addEnvironment(*link, name);
-  return GetComponentSet(*link, *record, count, hostIndices);
-}
-
-ComPtr<bre::IPhysProp> GetPhysPropPtr(const char* name, int32_t count, const int32_t* hostIndices, int32_t* status) {
-  BreComponentSet* set = GetPhysPropSet(name, count, hostIndices, status);
-  return ComPtr<bre::IPhysProp>::share(set ? set->physProp.get() : nullptr);
+  return ComPtr<bre::IPhysProp>::share(GetComponentSet(*link, *record, count, hostIndices));
 }
 
 BreEnvironment* FindEnvironment(const char* name) {

@@ -14,9 +14,6 @@ namespace kovax {
 // a component has no engine counterpart. Sets status to 0. COM errors while a component
 // set is made reach the caller as ComError.
 ComPtr<bre::IPhysProp> GetPhysPropPtr(const char* name, int32_t count, const int32_t* hostIndices, int32_t* status);
-// The same, as the link's component set that owns the calculator (the full set for one
-// component), or null; it lives as long as the link.
-BreComponentSet* GetPhysPropSet(const char* name, int32_t count, const int32_t* hostIndices, int32_t* status);
 BreEnvironment* FindEnvironment(const char* name);
 HRESULT CheckComponentsFound(int32_t count, const int32_t* hostIndices);
 

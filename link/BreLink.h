@@ -8,7 +8,6 @@
 #include <memory>
 #include <vector>
 
-#include "common/ComOwners.h"
 #include "common/ComPtr.h"
 #include "link/BreInterfaces.h"
 
@@ -22,15 +21,12 @@ struct BreComponentSet {
   std::vector<int32_t> hostIndices;  // 1-based host component numbers; the set's own copy
   BreEnvironment* owner = nullptr;
   ComPtr<bre::IPhysProp> physProp;
-  // The composition arrays handed to the calculator, kept for the next request on it so
-  // that a request makes no array of its own.
-  SafeArray fractions, secondFractions;
   std::unique_ptr<BreComponentSet> next;
 
   BreComponentSet() = default;
   BreComponentSet(const BreComponentSet&) = delete;
   BreComponentSet& operator=(const BreComponentSet&) = delete;
-  ~BreComponentSet();  // the indices, the calculator, its arrays; `next` is unlinked by the owner
+  ~BreComponentSet();  // the indices, then the calculator; `next` is unlinked by the owner
 };
 
 // One record per property-package name a calculation asked for.

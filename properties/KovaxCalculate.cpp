@@ -8,6 +8,7 @@
 
 #include "common/ComError.h"
 #include "common/ComOwners.h"
+#include "common/ComPtr.h"
 #include "host/BreDiagnostics.h"
 #include "link/BreEnvironmentCache.h"
 #include "link/BreInterfaces.h"
@@ -110,12 +111,11 @@ void calculatePure(Request& r, int32_t position, int32_t kind, double* value, do
 // Several components: the component, mixture or inter-phase operations. An unusable
 // composition gives the missing value and calls nothing. If the last operation called
 // failed, its HRESULT is raised to the general handler.
-void calculateFamily(Request& r, BreComponentSet& set, BreCalcFamily family, BreComposition& x,
-                     const double* x2Fractions, int32_t kind, double* value, double* derivative, double missing,
-                     int32_t* status) {
+void calculateFamily(Request& r, BreCalcFamily family, BreComposition& x, const double* x2Fractions,
+                     int32_t kind, double* value, double* derivative, double missing, int32_t* status) {
   BreComposition x2;
   if (family == BreCalcFamily::InterPhase) {
-    x2 = BreFillComposition(set.secondFractions, x2Fractions, r.n, missing, false);
+    x2 = BreMakeComposition(x2Fractions, r.n, missing, false);
     x.unusable = x.unusable || x2.unusable;
   }
   const FamilyTexts& texts = family == BreCalcFamily::Component ? kComponentTexts
@@ -140,26 +140,25 @@ void calculate(const char* name, int32_t code, int32_t phase, const int32_t* lis
                const double* x, const double* x2, int32_t kind, double* value, double* derivative, double missing,
                int32_t* status) {
   const PackageName package(name);
-  BreComponentSet* set = GetPhysPropSet(package.text, n, list, status);
-  if (!set) {
+  ComPtr<bre::IPhysProp> pp = GetPhysPropPtr(package.text, n, list, status);
+  if (!pp) {
     reportFailure("Error in KOVAX_CALCULATE : Failed to GetPhysPropPtr", status);
     return;
   }
-  // The calculator belongs to the link, which nothing in a request takes down.
-  Request r{set->physProp.get(), code, phase, 0, T, P, n};
+  Request r{pp.get(), code, phase, 0, T, P, n};
   if (n == 1) {
     // A pure request addresses its component by position and takes no composition.
     const int32_t position = breLinkState().breLink->breIndexOfHost[static_cast<std::size_t>(list[0] - 1)];
     calculatePure(r, position, kind, value, derivative, status);
     return;
   }
-  BreComposition composition = BreFillComposition(set->fractions, x, n, missing, true);
+  BreComposition composition = BreMakeComposition(x, n, missing, true);
   const BreCalcFamily family = BreCalcFamilyOf(code);
   if (family == BreCalcFamily::Invalid) {
     reportFailure("Invalid property ID specified : KOVAX_CALCULATE", status);
     throw ComError(E_FAIL);
   }
-  calculateFamily(r, *set, family, composition, x2, kind, value, derivative, missing, status);
+  calculateFamily(r, family, composition, x2, kind, value, derivative, missing, status);
 }
 
 // The general handler: its texts, status 1 and host error 4. It runs where the host gets
