@@ -99,7 +99,9 @@ std::vector<double> checkedFeed(const Mixture& mixture, const std::vector<double
 }
 
 [[noreturn]] void notConverged(FlashSpec a, FlashSpec b, int iterations, double residual) {
-  notConverged(a, b, iterations, "residual " + formatValue(residual));
+  // A residual of 0 means nothing was left to measure (no split, or phases whose fractions
+  // ran to zero): printed as such it would read as converged.
+  notConverged(a, b, iterations, residual > 0 ? "residual " + formatValue(residual) : "no phase split converged");
 }
 
 void finish(const Mixture& mixture, double T, double P, flash_detail::Workspace& ws, FlashResult& r) {

@@ -238,6 +238,8 @@ TEST(FlashFailures, UnreachableSpecificationsFailAsNotConvergedNamingThem) {
     } catch (const ThermoError& e) {
       EXPECT_EQ(e.kind(), ThermoError::Kind::NotConverged) << e.what();
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+      // A reason that says why, never a residual of 0, which would read as converged.
+      EXPECT_EQ(std::string(e.what()).find("(residual 0)"), std::string::npos) << e.what();
     }
   }
 }
