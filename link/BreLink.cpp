@@ -61,24 +61,42 @@ BreEnvironment::~BreEnvironment() {
   environment.reset();
 }
 
-int32_t BreLink::ParseCasNumber(const char* entry) {
-  // At most 15 characters count: the 16th byte of the copy ends the text.
-  char buffer[kCasEntryBytes] = {};
-  for (std::size_t i = 0; i < kCasEntryBytes - 1 && entry[i] != '\0'; ++i) buffer[i] = entry[i];
+namespace {
 
-  // The leading decimal integer: white space, an optional sign, then digits. Parsed here
-  // rather than with strtol, whose `long` is 64 bits on Linux and 32 on Windows; a value
-  // no engine number (int32) can hold counts as no number.
+// The leading decimal integer of one entry (white space, an optional sign, then digits),
+// 0 when there is none. Parsed here rather than with strtol, whose `long` is 64 bits on
+// Linux and 32 on Windows.
+int64_t leadingInteger(const char* entry) {
+  // At most 15 characters count: the 16th byte of the copy ends the text.
+  char buffer[BreLink::kCasEntryBytes] = {};
+  for (std::size_t i = 0; i < BreLink::kCasEntryBytes - 1 && entry[i] != '\0'; ++i) buffer[i] = entry[i];
   const char* p = buffer;
   while (std::isspace(static_cast<unsigned char>(*p))) ++p;
   bool negative = false;
   if (*p == '+' || *p == '-') negative = *p++ == '-';
   int64_t value = 0;  // at most 15 digits: no overflow
   for (; *p >= '0' && *p <= '9'; ++p) value = value * 10 + (*p - '0');
-  if (negative) value = -value;
-  if (value == 0 || value > std::numeric_limits<int32_t>::max() || value < std::numeric_limits<int32_t>::min()) {
-    return -1;
-  }
+  return negative ? -value : value;
+}
+
+bool fitsEngineNumber(int64_t value) {
+  return value >= std::numeric_limits<int32_t>::min() && value <= std::numeric_limits<int32_t>::max();
+}
+
+void reportNotFound(int32_t hostNumber) {
+  char text[128];
+  std::snprintf(text, sizeof text, "Information: Component number %d in component list not found in ZivAre database",
+                static_cast<int>(hostNumber));
+  BreWriteMessage(text);
+}
+
+}  // namespace
+
+int32_t BreLink::ParseCasNumber(const char* entry) {
+  // A value no engine number (int32) can hold counts as no number here; the map still
+  // notes it as a component the database lacks.
+  const int64_t value = leadingInteger(entry);
+  if (value == 0 || !fitsEngineNumber(value)) return -1;
   return static_cast<int32_t>(value);
 }
 
@@ -98,16 +116,18 @@ BreLink::BreLink(int32_t n, const char* table) {
 
   int32_t m = 0;
   for (std::size_t i = 0; i < count; ++i) {
-    breIds[i] = ParseCasNumber(table + i * kCasEntryBytes);
-    if (breIds[i] == -1) continue;
-    ComPtr<bre::IBreComponent> component = lookUpComponent(db, breIds[i]);
+    const char* entry = table + i * kCasEntryBytes;
     const auto hostNumber = static_cast<int32_t>(i + 1);
+    breIds[i] = ParseCasNumber(entry);
+    if (breIds[i] == -1) {
+      // A CAS number too long for the engine's component numbers is one its database
+      // cannot hold: the host is told, as for any number the database lacks.
+      if (leadingInteger(entry) != 0) reportNotFound(hostNumber);
+      continue;
+    }
+    ComPtr<bre::IBreComponent> component = lookUpComponent(db, breIds[i]);
     if (!component) {
-      char text[128];
-      std::snprintf(text, sizeof text,
-                    "Information: Component number %d in component list not found in ZivAre database",
-                    static_cast<int>(hostNumber));
-      BreWriteMessage(text);
+      reportNotFound(hostNumber);
       continue;
     }
     available[i] = 1;

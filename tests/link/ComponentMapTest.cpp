@@ -70,14 +70,17 @@ TEST_F(ComponentMapTest, EngineLackingTheSecondComponentLeavesAGapInTheMap) {
             std::vector<std::string>{"Information: Component number 2 in component list not found in ZivAre database"});
 }
 
+// A ten-digit CAS number beyond the engine's int32 component numbers is not looked up,
+// but the host hears of it like any number the database lacks.
 TEST_F(ComponentMapTest, EntriesWithoutANumberAreSkippedSilentlyAndUnknownNumbersNoted) {
-  ASSERT_EQ(initialize({"", "METHANE", "74-82-8", "74828"}), 0);
-  EXPECT_EQ(link().breIds, (std::vector<int32_t>{-1, -1, 74, 74828}));
-  EXPECT_EQ(link().available, (std::vector<uint8_t>{0, 0, 0, 1}));
-  EXPECT_EQ(link().hostIndexOfBre, (std::vector<int32_t>{4}));
+  ASSERT_EQ(initialize({"", "METHANE", "74-82-8", "2147483648", "74828"}), 0);
+  EXPECT_EQ(link().breIds, (std::vector<int32_t>{-1, -1, 74, -1, 74828}));
+  EXPECT_EQ(link().available, (std::vector<uint8_t>{0, 0, 0, 0, 1}));
+  EXPECT_EQ(link().hostIndexOfBre, (std::vector<int32_t>{5}));
   EXPECT_EQ(ZivAreControl_CallCount("Item"), 2);
   EXPECT_EQ(transcript(),
-            std::vector<std::string>{"Information: Component number 3 in component list not found in ZivAre database"});
+            (std::vector<std::string>{"Information: Component number 3 in component list not found in ZivAre database",
+                                      "Information: Component number 4 in component list not found in ZivAre database"}));
 }
 
 TEST_F(ComponentMapTest, EveryByteOfTheTableCountsAndNothingElse) {
