@@ -20,11 +20,13 @@ void BreTavbreRequest(const char* name, const int32_t* propertyId, const int32_t
                       const int32_t* list, const int32_t* n, const double* temperature, const double* pressure,
                       const double* x, const double* x2, const int32_t* mode, double* value, double* derivative,
                       int32_t* status) {
+  // A request refused before anything was made leaves the host's outputs as they were.
+  const bool refused = !BreLinkCanServe(*n);
   KOVAX_CALCULATE(name, propertyId, phase, flag, list, n, temperature, pressure, x, x2, mode, value, derivative,
                   &HOST_RGLOBALS[0], status);
   // Only the first element is scaled, whatever the status: a failed request's outputs are
   // scaled as they stand.
-  if (!isScaledProperty(*propertyId)) return;
+  if (refused || !isScaledProperty(*propertyId)) return;
   if (*mode == 1 || *mode == 3) value[0] *= kHostPerEngineUnit;
   if (*mode >= 2) derivative[0] *= kHostPerEngineUnit;
 }

@@ -37,10 +37,6 @@ void reportFailure(const char* text, int32_t* status) {
   BreRaiseHostError(*status);
 }
 
-// A request the link cannot serve: no component map yet, or a negative count. Nothing is
-// looked up then; numbers outside the map are refused by the lookup itself.
-bool linkCanServe(int32_t n) { return breLinkState().breLink && n >= 0; }
-
 // Everything one request hands to each Calc operation in the same way.
 struct Request {
   bre::IPhysProp* pp;
@@ -178,6 +174,11 @@ void reportGeneralFailure(const HRESULT* hr, int32_t* status) noexcept {
 }
 
 }  // namespace
+
+// No component map yet, or a negative count. Numbers outside the map are refused by the
+// lookup itself.
+bool BreLinkCanServe(int32_t n) { return breLinkState().breLink && n >= 0; }
+
 }  // namespace kovax
 
 KOVAX_EXTERN_C void KOVAX_STDCALL KOVAX_CALCULATE(const char* name, const int32_t* code, const int32_t* phase,
@@ -191,7 +192,7 @@ KOVAX_EXTERN_C void KOVAX_STDCALL KOVAX_CALCULATE(const char* name, const int32_
   // floating-point guard.
   *status = 0;
   try {
-    if (!linkCanServe(*n)) {
+    if (!BreLinkCanServe(*n)) {
       reportFailure("Error in KOVAX_CALCULATE : Failed to GetPhysPropPtr", status);
       return;
     }

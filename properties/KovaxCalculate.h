@@ -7,6 +7,14 @@
 
 #include "common/KovaxCall.h"
 
+namespace kovax {
+
+// Whether a request of n components can be served at all: a link exists and n is not
+// negative. A request that cannot is refused before anything is looked up or made.
+bool BreLinkCanServe(int32_t n);
+
+}  // namespace kovax
+
 // kind: 1 value, 2 temperature derivative, 3 both; any other value computes nothing.
 // missing: the host's missing-value marker. status: 0 success, 4 a reported failure, 1 a
 // failure caught by the general handler.

@@ -200,16 +200,23 @@ class RefusedRequests : public PropertyTest {
   }
 };
 
+// Refused requests leave the host's outputs as they were, also for the IDs whose answers
+// KOVAX_TAVBRE brings to host units (3 to 6): there is no answer to scale.
+constexpr int32_t kRefusedIds[] = {7, 3, 6};
+
 // Mended: a request before any registration reports a failed lookup and touches no link.
 TEST_F(RefusedRequests, NoLinkYet) {
-  TavbreRequest r;
-  r.propertyId = 7;
-  r.list = {2, 3};
-  r.x = {0.5, 0.5};
-  expectRefused(tavbre(r));
-  r.list = {2};
-  r.x = {1.0};
-  expectRefused(tavbre(r));
+  for (int32_t id : kRefusedIds) {
+    SCOPED_TRACE(id);
+    TavbreRequest r;
+    r.propertyId = id;
+    r.list = {2, 3};
+    r.x = {0.5, 0.5};
+    expectRefused(tavbre(r));
+    r.list = {2};
+    r.x = {1.0};
+    expectRefused(tavbre(r));
+  }
   EXPECT_EQ(ZivAreControl_CallCount("Create:Application"), 0);
   EXPECT_EQ(liveEngineObjects(), 0);
 }
@@ -217,15 +224,16 @@ TEST_F(RefusedRequests, NoLinkYet) {
 // Mended: a negative count is refused the same way; nothing is made for it.
 TEST_F(RefusedRequests, NegativeCount) {
   startLink();
-  for (int32_t n : {-1, -2, -1000000}) {
-    TavbreRequest r;
-    r.propertyId = 7;
-    r.list = {2, 3};
-    r.x = {0.5, 0.5};
-    r.n = n;
-    SCOPED_TRACE(n);
-    expectRefused(tavbre(r));
-  }
+  for (int32_t id : kRefusedIds)
+    for (int32_t n : {-1, -2, -1000000}) {
+      TavbreRequest r;
+      r.propertyId = id;
+      r.list = {2, 3};
+      r.x = {0.5, 0.5};
+      r.n = n;
+      SCOPED_TRACE(::testing::Message() << "ID " << id << ", n " << n);
+      expectRefused(tavbre(r));
+    }
   EXPECT_EQ(ZivAreControl_CallCount("Add"), 0);
   EXPECT_EQ(ZivAreControl_CallCount("NewPhysProp"), 0);
 }
