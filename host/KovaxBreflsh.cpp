@@ -1,7 +1,9 @@
+#include <cstdio>
 #include <cstring>
 
 #include "common/FpGuard.h"
 #include "flash/KovaxFlashCalculate.h"
+#include "host/BreDiagnostics.h"
 #include "host/HostServices.h"
 #include "host/KovaxFlashRoutine.h"
 
@@ -73,6 +75,22 @@ void applyDefaultPressure(int32_t flashCode, double* spec1, double* spec2) {
   }
 }
 
+// Argument 5 names a block the host does not have: no package can be named, so the flash
+// is refused with the flash's failure status and host error, and nothing else is touched.
+void refuseMissingNameBlock(int32_t blockId, int32_t* status) {
+  *status = -1;
+  try {
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "Error in KOVAX_BREFLSH: the host has no block with ID %d to name the property package; pass the "
+                  "ID of the block that holds the package name",
+                  static_cast<int>(blockId));
+    BreWriteMessage(text);
+  } catch (...) {
+  }
+  BreRaiseHostError(4);
+}
+
 }  // namespace
 
 KOVAX_EXTERN_C KOVAX_EXPORT void KOVAX_STDCALL KOVAX_BREFLSH(double* stream, const void*, const void*, const void*,
@@ -84,10 +102,13 @@ KOVAX_EXTERN_C KOVAX_EXPORT void KOVAX_STDCALL KOVAX_BREFLSH(double* stream, con
   kovax::FpGuard fpGuard;
   if (*nameBlockId == 0) return;
 
-  // A block the host cannot find names no package: the flash then reports the load failure.
-  char name[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
   const int32_t nameLocation = HOST_FINDBLOCK(nameBlockId);
-  if (nameLocation > 0) std::memcpy(name, poolInteger(nameLocation), sizeof name);
+  if (nameLocation <= 0) {
+    refuseMissingNameBlock(*nameBlockId, status);
+    return;
+  }
+  char name[8];
+  std::memcpy(name, poolInteger(nameLocation), sizeof name);
   double firstValue = *spec1;
   double secondValue = *spec2;
   applyDefaultPressure(*flashCode, &firstValue, &secondValue);

@@ -272,7 +272,7 @@ FlashOutcome FlashHost::call(const FlashRequest& request, bool withName) {
   out.streamBefore = copyOf(stream, n() + 9);
   out.pressureBefore = request.streamPressure;
 
-  const int32_t nameId = withName ? l.nameBlockId : 0;
+  const int32_t nameId = !withName ? 0 : request.nameBlockId != 0 ? request.nameBlockId : l.nameBlockId;
   const int32_t code = request.flashCode;
   const int32_t update = request.updateStream;
   double spec1 = request.spec1, spec2 = request.spec2;

@@ -24,6 +24,7 @@ struct FlashRequest {
   double streamPressure = 0;    // HOST_STREAMWORK byte 72 before the call
   int32_t statusBefore = 12345;
   std::optional<double> totalFlow;  // stream[n]; when not given, the sum of the flows
+  int32_t nameBlockId = 0;          // argument 5 when not 0; otherwise the ID of the name block laid out
 };
 
 // Everything KOVAX_BREFLSH may write, as found after the call. Groups of four are in the

@@ -28,6 +28,31 @@ TEST_F(FlashRoutine, BlockZeroDoesNothingAtAll) {
   EXPECT_EQ(ZivAreControl_CallCount("Create:Stream"), 0);
 }
 
+// Argument 5 naming a block the host does not have names no package: the flash is refused
+// with a text naming the ID, before any output or engine object is touched.
+TEST_F(FlashRoutine, NameBlockTheHostLacksIsRefusedNamingIt) {
+  if (!startHostFor("ng10")) return;
+  for (int32_t id : {987654, -3}) {
+    SCOPED_TRACE(id);
+    ZivAreControl_Reset();
+    FlashRequest request;
+    request.flows = flowsOf(ng10z());
+    request.spec1 = 250.0;
+    request.spec2 = 4.0e6;
+    request.nameBlockId = id;
+    const FlashOutcome out = host_.flash(request);
+    EXPECT_EQ(out.status, -1);
+    EXPECT_EQ(out.history, (std::vector<std::string>{"Error in KOVAX_BREFLSH: the host has no block with ID " +
+                                                     std::to_string(id) +
+                                                     " to name the property package; pass the ID of the block "
+                                                     "that holds the package name"}));
+    EXPECT_TRUE(printedCalculationError(out));
+    EXPECT_TRUE(textsBeforeHostError(out));
+    EXPECT_TRUE(out.hostUntouched);
+    EXPECT_EQ(ZivAreControl_CallCount("Create:Stream"), 0);
+  }
+}
+
 // Codes whose pressure is not above 0 take the stream work area's; the host's own
 // argument keeps what it held. Other specifications pass unchanged, 0 included.
 struct DefaultPressureCase {
