@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "bench/DirectEngine.h"
 #include "bench/PairedTiming.h"
+#include "common/ComError.h"
 #include "common/ComOwners.h"
 #include "common/ComPtr.h"
 #include "engine/com/ZivAreControl.h"
@@ -56,44 +58,15 @@ void ok(HRESULT hr, const char* what) {
   }
 }
 
-// The calculator of an environment "PR" holding the gas, as the plug-in builds it.
-ComPtr<bre::IPhysProp> comCalculator(const Gas& gas, ComPtr<bre::IBreApplication>& application) {
-  ComPtr<IUnknown> unknown;
-  ok(CoCreateInstance(bre::CLSID_BreApplication, nullptr, 0x17, IID_IUnknown, unknown.putVoid()), "CoCreateInstance");
-  ok(OleRun(unknown.get()), "OleRun");
-  ok(unknown->QueryInterface(bre::IID_IBreApplication, application.putVoid()), "QueryInterface");
-  ComPtr<bre::IBreWorkspace> workspace;
-  ok(application->GetWorkspace(workspace.put()), "GetWorkspace");
-  ComPtr<bre::IBreComponentDatabase> database;
-  ok(workspace->GetComponentDatabase(database.put()), "GetComponentDatabase");
-  ComPtr<bre::IBreEnvironments> environments;
-  ok(workspace->GetEnvironments(environments.put()), "GetEnvironments");
-  ComPtr<bre::IBreEnvironment> env;
-  ok(environments->Add(kovax::Variant::bstr("PR").value(), kovax::Variant::missing().value(), env.put()), "Add");
-  ComPtr<bre::IBrePropertyPackage> package;
-  ok(env->GetPropertyPackage(package.put()), "GetPropertyPackage");
-  ok(package->Load(kovax::Variant::bstr("PR").value(), kovax::Variant::missing().value()), "Load");
-  kovax::SafeArray list = kovax::SafeArray::dispatchVector(static_cast<ULONG>(gas.cas.size()), bre::IID_IBreComponent);
-  for (std::size_t i = 0; i < gas.cas.size(); ++i) {
-    ComPtr<bre::IBreComponent> c;
-    ok(database->Item(kovax::Variant::i4(gas.cas[i]).value(), c.put()), "Item");
-    LONG index = static_cast<LONG>(i);
-    ok(SafeArrayPutElement(list.get(), &index, static_cast<IDispatch*>(c.get())), "SafeArrayPutElement");
-  }
-  ComPtr<bre::IBreComponentList> components;
-  ok(env->GetComponentList(components.put()), "GetComponentList");
-  kovax::Variant v = kovax::Variant::array(std::move(list), VT_DISPATCH);
-  ok(components->AddComponents(v.value()), "AddComponents");
-  ComPtr<bre::IPhysProp> calc;
-  ok(env->GetPhysProp(calc.put()), "GetPhysProp");
-  return calc;
-}
-
 struct Fixture {
   Fixture() : gas(naturalGas()) {
     ok(CoInitializeEx(nullptr, COINIT_MULTITHREADED), "CoInitializeEx");
     ok(ZivAreRegisterServer(), "ZivAreRegisterServer");
-    calc = comCalculator(gas, application);
+    try {
+      engine = kovax::bench::openDirectEngine("PR", gas.cas);
+    } catch (const kovax::ComError& e) {
+      ok(e.hr(), "opening the engine's calculator");
+    }
     std::vector<const thermo::Component*> components;
     for (int32_t n : gas.cas) components.push_back(thermo::ComponentDatabase::instance().find(n));
     core = std::make_unique<thermo::Mixture>(*thermo::PropertyPackage::find("PR"), components);
@@ -102,8 +75,7 @@ struct Fixture {
     for (std::size_t i = 0; i < gas.z.size(); ++i) data[i] = gas.z[i];
   }
   Gas gas;
-  ComPtr<bre::IBreApplication> application;
-  ComPtr<bre::IPhysProp> calc;
+  kovax::bench::DirectEngine engine;
   std::unique_ptr<thermo::Mixture> core;
   kovax::SafeArray composition;
 };
@@ -138,8 +110,8 @@ class ComEnthalpy {
     double value = 0, derivative = 0;
     LONG info = 0;
     const double T = temperature(i_++);
-    hr_ |= f_.calc->CalcMixture(3, 0, 0, &info, T, kPressure, &x, &value);
-    if (withDerivative) hr_ |= f_.calc->CalcMixture_dT(3, 0, 0, &info, T, kPressure, &x, &derivative);
+    hr_ |= f_.engine.calculator->CalcMixture(3, 0, 0, &info, T, kPressure, &x, &value);
+    if (withDerivative) hr_ |= f_.engine.calculator->CalcMixture_dT(3, 0, 0, &info, T, kPressure, &x, &derivative);
     benchmark::DoNotOptimize(value);
     benchmark::DoNotOptimize(derivative);
   }
@@ -196,8 +168,7 @@ int runCounted(long calls) {
 }
 
 void shutDown() {
-  fixture().calc.reset();
-  fixture().application.reset();
+  fixture().engine = kovax::bench::DirectEngine{};
   ZivAreUnregisterServer();
   CoUninitialize();
 }

@@ -7,9 +7,11 @@
 // Report: overhead = time(plug-in) / time(direct) - 1, benchmarks side by side.
 #include <benchmark/benchmark.h>
 
+#include "bench/DirectEngine.h"
 #include "bench/PairedTiming.h"
 
 #include <cstdint>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -31,7 +33,7 @@ namespace {
 using namespace kovax;
 
 // ng10: N2, CO2, C1, C2, C3, iC4, nC4, iC5, nC5, nC6.
-const long kCas[] = {7727379, 124389, 74828, 74840, 74986, 75285, 106978, 78784, 109660, 110543};
+const int32_t kCas[] = {7727379, 124389, 74828, 74840, 74986, 75285, 106978, 78784, 109660, 110543};
 const double kZ[] = {0.01, 0.015, 0.85, 0.06, 0.03, 0.008, 0.01, 0.005, 0.004, 0.008};
 constexpr int kN = 10;
 constexpr double kT = 250.0, kP = 4.0e6;
@@ -87,39 +89,14 @@ class Setup {
     stream[kN + 3] = 1000.0 * kH / molecularWeight;
     kValues.assign(2 * kN, 0.0);
 
-    ComPtr<bre::IBreApplication> app;
-    checkHr(CoCreateInstance(bre::CLSID_BreApplication, nullptr, CLSCTX_INPROC_SERVER, bre::IID_IBreApplication,
-                             app.putVoid()));
-    ComPtr<bre::IBreWorkspace> workspace;
-    comCall(app, &bre::IBreApplication::GetWorkspace, workspace.put());
-    ComPtr<bre::IBreComponentDatabase> db;
-    comCall(workspace, &bre::IBreWorkspace::GetComponentDatabase, db.put());
-    SafeArray all = SafeArray::dispatchVector(kN, bre::IID_IBreComponent);
-    for (LONG k = 0; k < kN; ++k) {
-      ComPtr<bre::IBreComponent> c;
-      Variant number = Variant::i4(static_cast<LONG>(kCas[k]));
-      comCall(db, &bre::IBreComponentDatabase::Item, *number.get(), c.put());
-      checkHr(SafeArrayPutElement(all.get(), &k, c.get()));
-    }
-    ComPtr<bre::IBreEnvironments> environments;
-    comCall(workspace, &bre::IBreWorkspace::GetEnvironments, environments.put());
-    Variant name = Variant::bstr("PR"), missing = Variant::missing();
-    ComPtr<bre::IBreEnvironment> environment;
-    comCall(environments, &bre::IBreEnvironments::Add, *name.get(), *missing.get(), environment.put());
-    ComPtr<bre::IBrePropertyPackage> package;
-    comCall(environment, &bre::IBreEnvironment::GetPropertyPackage, package.put());
-    comCall(package, &bre::IBrePropertyPackage::Load, *name.get(), *missing.get());
-    ComPtr<bre::IBreComponentList> list;
-    comCall(environment, &bre::IBreEnvironment::GetComponentList, list.put());
-    Variant allList = Variant::array(std::move(all), VT_DISPATCH);
-    comCall(list, &bre::IBreComponentList::AddComponents, *allList.get());
-    comCall(environment, &bre::IBreEnvironment::GetPhysProp, calculator.put());
+    engine_ = bench::openDirectEngine("PR", std::vector<int32_t>(std::begin(kCas), std::end(kCas)));
+    calculator = engine_.calculator;
 
     checkHr(CoCreateInstance(bre::CLSID_BreStream, nullptr, CLSCTX_INPROC_SERVER, bre::IID_IBreStream,
                              directStream.putVoid()));
     checkHr(CoCreateInstance(bre::CLSID_BreFlash, nullptr, CLSCTX_INPROC_SERVER, bre::IID_IBreFlash,
                              directFlash.putVoid()));
-    comCall(directStream, &bre::IBreStream::PutEnvironment, environment.get());
+    comCall(directStream, &bre::IBreStream::PutEnvironment, engine_.environment.get());
     SafeArray feed = SafeArray::vector(VT_R8, kN);
     {
       SafeArrayData<double> data(feed.get());
@@ -127,14 +104,9 @@ class Setup {
     }
     SAFEARRAY* feedArray = feed.get();
     comCall(directStream, &bre::IBreStream::PutComposition, LONG{5}, &feedArray);
-    app_ = app;
-    workspace_ = workspace;
-    environment_ = environment;
   }
 
-  ComPtr<bre::IBreApplication> app_;
-  ComPtr<bre::IBreWorkspace> workspace_;
-  ComPtr<bre::IBreEnvironment> environment_;
+  bench::DirectEngine engine_;
 };
 
 // One KOVAX_BREFLSH call as the host makes it.

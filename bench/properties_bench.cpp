@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/DirectEngine.h"
 #include "bench/PairedTiming.h"
 #include "common/ComCall.h"
 #include "common/ComOwners.h"
@@ -67,14 +68,14 @@ class Setup {
   bre::IPhysProp* directCalculator(int n) {
     ComPtr<bre::IPhysProp>& pp = calculators_[static_cast<std::size_t>(n)];
     if (pp) return pp.get();
-    comCall(environment_, &bre::IBreEnvironment::NewPhysProp, pp.put());
+    comCall(engine_.environment, &bre::IBreEnvironment::NewPhysProp, pp.put());
     SafeArray chosen = SafeArray::dispatchVector(static_cast<ULONG>(n), IID_IDispatch);
-    for (LONG k = 0; k < n; ++k) checkHr(SafeArrayPutElement(chosen.get(), &k, components_[k].get()));
+    for (LONG k = 0; k < n; ++k) checkHr(SafeArrayPutElement(chosen.get(), &k, engine_.components[static_cast<std::size_t>(k)].get()));
     Variant list = Variant::array(std::move(chosen), VT_DISPATCH);
     comCall(pp, &bre::IPhysProp::PutComponents, *list.get());
     return pp.get();
   }
-  bre::IPhysProp* directFull() { return full_.get(); }
+  bre::IPhysProp* directFull() { return engine_.calculator.get(); }
 
  private:
   Setup() {
@@ -92,45 +93,13 @@ class Setup {
     KOVAX_GETCAS(&ready);
     if (ready != 1) throw std::runtime_error("the plug-in's link did not start");
 
-    ComPtr<bre::IBreApplication> app;
-    checkHr(CoCreateInstance(bre::CLSID_BreApplication, nullptr, CLSCTX_INPROC_SERVER, bre::IID_IBreApplication,
-                             app.putVoid()));
-    ComPtr<bre::IBreWorkspace> workspace;
-    comCall(app, &bre::IBreApplication::GetWorkspace, workspace.put());
-    ComPtr<bre::IBreComponentDatabase> db;
-    comCall(workspace, &bre::IBreWorkspace::GetComponentDatabase, db.put());
-    for (const auto* c : databaseComponents()) {
-      ComPtr<bre::IBreComponent> component;
-      Variant number = Variant::i4(static_cast<LONG>(c->casInt));
-      comCall(db, &bre::IBreComponentDatabase::Item, *number.get(), component.put());
-      components_.push_back(component);
-    }
-    ComPtr<bre::IBreEnvironments> environments;
-    comCall(workspace, &bre::IBreWorkspace::GetEnvironments, environments.put());
-    Variant name = Variant::bstr("PR"), missing = Variant::missing();
-    comCall(environments, &bre::IBreEnvironments::Add, *name.get(), *missing.get(), environment_.put());
-    ComPtr<bre::IBrePropertyPackage> package;
-    comCall(environment_, &bre::IBreEnvironment::GetPropertyPackage, package.put());
-    Variant packageName = Variant::bstr("PR"), missing2 = Variant::missing();
-    comCall(package, &bre::IBrePropertyPackage::Load, *packageName.get(), *missing2.get());
-    ComPtr<bre::IBreComponentList> list;
-    comCall(environment_, &bre::IBreEnvironment::GetComponentList, list.put());
-    SafeArray all = SafeArray::dispatchVector(static_cast<ULONG>(components_.size()), bre::IID_IBreComponent);
-    for (LONG k = 0; k < static_cast<LONG>(components_.size()); ++k)
-      checkHr(SafeArrayPutElement(all.get(), &k, components_[static_cast<std::size_t>(k)].get()));
-    Variant allList = Variant::array(std::move(all), VT_DISPATCH);
-    comCall(list, &bre::IBreComponentList::AddComponents, *allList.get());
-    comCall(environment_, &bre::IBreEnvironment::GetPhysProp, full_.put());
-    calculators_.resize(components_.size() + 1);
-    workspace_ = workspace;
-    app_ = app;
+    std::vector<int32_t> numbers;
+    for (const auto* c : databaseComponents()) numbers.push_back(static_cast<int32_t>(c->casInt));
+    engine_ = bench::openDirectEngine("PR", numbers);
+    calculators_.resize(engine_.components.size() + 1);
   }
 
-  ComPtr<bre::IBreApplication> app_;
-  ComPtr<bre::IBreWorkspace> workspace_;
-  ComPtr<bre::IBreEnvironment> environment_;
-  ComPtr<bre::IPhysProp> full_;
-  std::vector<ComPtr<bre::IBreComponent>> components_;
+  bench::DirectEngine engine_;
   std::vector<ComPtr<bre::IPhysProp>> calculators_;
 };
 
