@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "cli/CliError.h"
+#include "host/HostWorkAreaLayout.h"
 #include "hostsim/HostControl.h"
 #include "hostsim/HostWorkAreas.h"
 
@@ -10,20 +11,16 @@ namespace kovax::cli {
 
 namespace {
 
-// Byte offsets of the results in the host's work areas.
-constexpr int32_t kListed = 8, kTemperature = 64, kPressure = 72, kVapourFraction = 80, kBeta = 96;
-constexpr int32_t kH[4] = {184, 192, 200, 208};  // vapour, liquid, liquid 1, liquid 2
-constexpr int32_t kS[4] = {216, 224, 232, 240};
-constexpr int32_t kV[4] = {248, 256, 264, 272};
-constexpr int32_t kQ[4] = {280, 288, 296, 304};
+using namespace kovax::hostlayout;
 
 PhaseOutputs phaseOutputs(int slot, const double* x, std::size_t n) {
   PhaseOutputs p;
   p.x.assign(x, x + n);
-  p.h = HostSim_FlashWorkReal(kH[slot]);
-  p.s = HostSim_FlashWorkReal(kS[slot]);
-  p.v = HostSim_FlashWorkReal(kV[slot]);
-  p.q = HostSim_FlashWorkReal(kQ[slot]);
+  const int32_t within = 8 * slot;  // vapour, liquid, liquid 1, liquid 2
+  p.h = HostSim_FlashWorkReal(kFlashVapourEnthalpy + within);
+  p.s = HostSim_FlashWorkReal(kFlashVapourEntropy + within);
+  p.v = HostSim_FlashWorkReal(kFlashVapourVolume + within);
+  p.q = HostSim_FlashWorkReal(kFlashVapourValue11 + within);
   return p;
 }
 
@@ -87,11 +84,11 @@ FlashOutcome runFlash(PluginSession& plugin, const StreamInput& stream, const Fl
 
   out.status = status;
   out.updated = request.update && status == 0;
-  out.temperature = HostSim_StreamWorkReal(kTemperature);
-  out.pressure = HostSim_StreamWorkReal(kPressure);
-  out.vapourFraction = HostSim_StreamWorkReal(kVapourFraction);
-  out.beta = HostSim_StreamWorkReal(kBeta);
-  out.nListed = HostSim_StreamWorkInteger(kListed);
+  out.temperature = HostSim_StreamWorkReal(kStreamTemperature);
+  out.pressure = HostSim_StreamWorkReal(kStreamPressure);
+  out.vapourFraction = HostSim_StreamWorkReal(kStreamVapourFraction);
+  out.beta = HostSim_StreamWorkReal(kStreamBeta);
+  out.nListed = HostSim_StreamWorkInteger(kStreamListed);
   out.zFeed.assign(areas.zFeed, areas.zFeed + n);
   out.vapour = phaseOutputs(0, areas.yVapour, n);
   out.liquid = phaseOutputs(1, areas.xLiquid, n);

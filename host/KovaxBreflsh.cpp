@@ -5,28 +5,12 @@
 #include "flash/KovaxFlashCalculate.h"
 #include "host/BreDiagnostics.h"
 #include "host/HostServices.h"
+#include "host/HostWorkAreaLayout.h"
 #include "host/KovaxFlashRoutine.h"
 
 namespace {
 
-// Byte offsets in the host's stream work area.
-constexpr int kStreamS1 = 0;  // base of the stream work reals in RB
-constexpr int kStreamS2 = 4;  // base of the stream work integers in IB
-constexpr int kStreamListed = 8;
-constexpr int kStreamTemperature = 64;
-constexpr int kStreamPressure = 72;
-constexpr int kStreamVapourFraction = 80;
-constexpr int kStreamBeta = 96;
-
-// Byte offsets in the host's flash work area.
-constexpr int kFlashK1Position = 24;
-constexpr int kFlashK2Position = 28;
-constexpr int kFlashZFeedOffset = 56;  // F15 .. F19: five consecutive words
-constexpr int kFlashListOffset = 100;  // F26
-constexpr int kFlashVapourEnthalpy = 184;  // then liquid, liquid 1, liquid 2, 8 bytes apart
-constexpr int kFlashVapourEntropy = 216;
-constexpr int kFlashVapourVolume = 248;
-constexpr int kFlashVapourValue11 = 280;
+using namespace kovax::hostlayout;
 
 char* bytesOf(int32_t* area) { return reinterpret_cast<char*>(area); }
 int32_t integerAt(int32_t* area, int byteOffset) {

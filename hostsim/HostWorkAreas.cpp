@@ -3,8 +3,11 @@
 #include <cstring>
 
 #include "host/HostServices.h"
+#include "host/HostWorkAreaLayout.h"
 
 namespace {
+
+using namespace kovax::hostlayout;
 
 double* poolReal(int32_t k) { return reinterpret_cast<double*>(HOST_POOL) + (k - 1); }
 
@@ -30,20 +33,21 @@ KOVAX_HOSTCTL_API int32_t HostSim_LayOutFlashWorkAreas(int32_t n, HostFlashAreas
   int32_t firstOddWord = (realsAt % 2 == 1) ? realsAt : realsAt + 1;
   int32_t s1 = (firstOddWord + 1) / 2 - 1;
   int32_t s2 = listAt - 1;
-  HOST_STREAMWORK[0] = s1;
-  HOST_STREAMWORK[1] = s2;
-  for (int32_t a = 0; a < 5; ++a) HOST_FLASHWORK[14 + a] = 1 + a * n;  // words 15..19
-  HOST_FLASHWORK[25] = 1;                                              // word 26
-  HOST_FLASHWORK[6] = 1;                                               // word 7
-  HOST_FLASHWORK[7] = n + 1;                                           // word 8
-  areas->zFeed = poolReal(s1 + HOST_FLASHWORK[14]);
-  areas->xLiquid = poolReal(s1 + HOST_FLASHWORK[15]);
-  areas->xLiquid1 = poolReal(s1 + HOST_FLASHWORK[16]);
-  areas->xLiquid2 = poolReal(s1 + HOST_FLASHWORK[17]);
-  areas->yVapour = poolReal(s1 + HOST_FLASHWORK[18]);
-  areas->componentList = &HOST_POOL[s2 + HOST_FLASHWORK[25] - 1];
-  areas->kValuePosition1 = HOST_FLASHWORK[6];
-  areas->kValuePosition2 = HOST_FLASHWORK[7];
+  *at<int32_t>(HOST_STREAMWORK, kStreamS1) = s1;
+  *at<int32_t>(HOST_STREAMWORK, kStreamS2) = s2;
+  int32_t* offsets = at<int32_t>(HOST_FLASHWORK, kFlashZFeedOffset);  // feed, liquid, liquid 1, liquid 2, vapour
+  for (int32_t a = 0; a < 5; ++a) offsets[a] = 1 + a * n;
+  *at<int32_t>(HOST_FLASHWORK, kFlashListOffset) = 1;
+  *at<int32_t>(HOST_FLASHWORK, kFlashK1Position) = 1;
+  *at<int32_t>(HOST_FLASHWORK, kFlashK2Position) = n + 1;
+  areas->zFeed = poolReal(s1 + offsets[0]);
+  areas->xLiquid = poolReal(s1 + offsets[1]);
+  areas->xLiquid1 = poolReal(s1 + offsets[2]);
+  areas->xLiquid2 = poolReal(s1 + offsets[3]);
+  areas->yVapour = poolReal(s1 + offsets[4]);
+  areas->componentList = &HOST_POOL[s2];  // IB(S2 + F26) with F26 = 1
+  areas->kValuePosition1 = 1;
+  areas->kValuePosition2 = n + 1;
   return 0;
 }
 
