@@ -47,6 +47,12 @@ void startHostAndLink() {
   HostSim_ClearCaptures();
 }
 
+void beginInput() {
+  static const bool started = (startHostAndLink(), true);
+  (void)started;
+  HostSim_ClearCaptures();
+}
+
 void fail(const char* format, ...) {
   std::va_list args;
   va_start(args, format);

@@ -20,6 +20,9 @@ const std::vector<std::string>& hostComponents();
 // with the component list, registered through KOVAX_GETCAS. Aborts when the link does not
 // come up, since every later finding would be noise.
 void startHostAndLink();
+// What each input starts with: the host and link started the first time, and the
+// host's writers cleared of what the last input's calls left there.
+void beginInput();
 
 // Reports a broken promise of the plug-in and aborts, so that libFuzzer keeps the input.
 [[noreturn]] void fail(const char* format, ...);

@@ -106,10 +106,8 @@ void initializeWithoutInstallation(FuzzedDataProvider& in) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  static const bool started = (startHostAndLink(), true);
-  (void)started;
+  beginInput();
   FuzzedDataProvider in(data, size);
-  HostSim_ClearCaptures();
   const int route = in.ConsumeIntegralInRange<int>(0, 15);
   if (route == 0) {
     initializeWithoutInstallation(in);

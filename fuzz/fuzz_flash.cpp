@@ -58,10 +58,8 @@ struct PoolOutputs {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  static const bool started = (startHostAndLink(), true);
-  (void)started;
+  beginInput();
   FuzzedDataProvider in(data, size);
-  HostSim_ClearCaptures();
   const int32_t linked = static_cast<int32_t>(hostComponents().size());
   if (in.ConsumeIntegralInRange<int>(0, 31) == 0) KOVAX_TERMINATE();  // a flash with the link down
   if (in.ConsumeIntegralInRange<int>(0, 15) == 0) startHostAndLink();  // the pool from scratch

@@ -151,10 +151,8 @@ void breidl(FuzzedDataProvider& in) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  static const bool started = (startHostAndLink(), true);
-  (void)started;
+  beginInput();
   FuzzedDataProvider in(data, size);
-  HostSim_ClearCaptures();
   // Now and then the host asks with the link down (KOVAX_TAVBRE does not start it).
   if (in.ConsumeIntegralInRange<int>(0, 31) == 0) KOVAX_TERMINATE();
   if (in.ConsumeBool())
