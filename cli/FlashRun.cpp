@@ -1,6 +1,9 @@
 #include "cli/FlashRun.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <stdexcept>
 
 #include "cli/CliError.h"
 #include "host/HostWorkAreaLayout.h"
@@ -25,6 +28,15 @@ PhaseOutputs phaseOutputs(int slot, const double* x, std::size_t n) {
 }
 
 bool given(double v) { return !std::isnan(v); }
+
+// The work areas outlive one flash: what the routine does not write must not show the last
+// flash's numbers, so every value it may write starts as NaN.
+void clearFlashOutputs() {
+  const double unset = std::numeric_limits<double>::quiet_NaN();
+  for (int32_t at : {kStreamTemperature, kStreamPressure, kStreamVapourFraction, kStreamBeta})
+    HostSim_SetStreamWorkReal(at, unset);
+  for (int32_t at = kFlashVapourEnthalpy; at < kFlashVapourValue11 + 32; at += 8) HostSim_SetFlashWorkReal(at, unset);
+}
 
 }  // namespace
 
@@ -68,6 +80,8 @@ FlashOutcome runFlash(PluginSession& plugin, const StreamInput& stream, const Fl
   if (HostSim_LayOutFlashWorkAreas(static_cast<int32_t>(n), &areas) != 0)
     throw std::runtime_error("the host's pool is full; cannot lay out the flash work areas");
   const int32_t nameBlock = HostSim_NewNameBlock(request.package.c_str());
+  if (nameBlock == 0) throw std::runtime_error("the host's pool is full; cannot make the block naming the package");
+  clearFlashOutputs();
 
   out.stream.assign(n + 9, 0.0);
   for (std::size_t i = 0; i < n; ++i) out.stream[i] = stream.flows[i];
@@ -98,7 +112,9 @@ FlashOutcome runFlash(PluginSession& plugin, const StreamInput& stream, const Fl
   const double* k2 = kValues.data() + (areas.kValuePosition2 - 1);
   out.kLiquid1.assign(k1, k1 + n);
   out.kLiquid2.assign(k2, k2 + n);
-  out.componentList.assign(areas.componentList, areas.componentList + (out.nListed > 0 ? out.nListed : 0));
+  // nListed is the routine's answer; the list block holds n entries at most.
+  const int32_t listed = std::min(std::max(out.nListed, int32_t{0}), static_cast<int32_t>(n));
+  out.componentList.assign(areas.componentList, areas.componentList + listed);
   return out;
 }
 

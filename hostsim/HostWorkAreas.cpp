@@ -80,3 +80,7 @@ KOVAX_HOSTCTL_API double HostSim_FlashWorkReal(int32_t byteOffset) {
 KOVAX_HOSTCTL_API void HostSim_SetStreamWorkReal(int32_t byteOffset, double value) {
   if (inside(byteOffset, kHostStreamWorkWords, sizeof(double))) *at<double>(HOST_STREAMWORK, byteOffset) = value;
 }
+
+KOVAX_HOSTCTL_API void HostSim_SetFlashWorkReal(int32_t byteOffset, double value) {
+  if (inside(byteOffset, kHostFlashWorkWords, sizeof(double))) *at<double>(HOST_FLASHWORK, byteOffset) = value;
+}

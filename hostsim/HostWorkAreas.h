@@ -31,3 +31,4 @@ KOVAX_HOSTCTL_API double HostSim_StreamWorkReal(int32_t byteOffset);
 KOVAX_HOSTCTL_API int32_t HostSim_StreamWorkInteger(int32_t byteOffset);
 KOVAX_HOSTCTL_API double HostSim_FlashWorkReal(int32_t byteOffset);
 KOVAX_HOSTCTL_API void HostSim_SetStreamWorkReal(int32_t byteOffset, double value);
+KOVAX_HOSTCTL_API void HostSim_SetFlashWorkReal(int32_t byteOffset, double value);

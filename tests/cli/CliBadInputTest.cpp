@@ -1,6 +1,8 @@
 // Bad input gives one line naming the value and what is allowed, and exit code 2.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "tests/cli/CliRunner.h"
@@ -71,6 +73,26 @@ TEST(CliFailure, UnknownPackageShowsTheHostsLinesThenNamesThePackage) {
     EXPECT_NE(last.find("'NOPE'"), std::string::npos) << last;
     EXPECT_NE(last.find("SRK"), std::string::npos) << last;
   }
+}
+
+TEST(CliFailure, RefusedFlashAfterAGoodOneShowsNoneOfItsNumbers) {
+  // The host's work areas outlive a flash; a refused flash must not show the last one's results.
+  const std::string casePath = temporaryPath("refused-after-good.json");
+  std::ofstream(casePath) << R"({"package": "PR", "components": ["methane", "ethane"], "flows": [0.5, 0.5],
+    "flashes": [{"T": 250, "P": 2e6}, {"code": 2, "spec1": -5, "spec2": 1e5}]})";
+  const std::string outPath = temporaryPath("refused-after-good.out.json");
+  CliRun run = runKovax("run " + casePath + " --out " + outPath);
+  EXPECT_NE(run.exitCode, 0);
+  EXPECT_NE(run.err.find("flashes[1] (flash code 2) failed with status -1"), std::string::npos) << run.err;
+  nlohmann::json results;
+  std::ifstream(outPath) >> results;
+  const nlohmann::json& flashes = results["flashes"];
+  ASSERT_EQ(flashes.size(), 2u) << results.dump();
+  EXPECT_EQ(flashes[0]["status"], 0);
+  EXPECT_DOUBLE_EQ(flashes[0]["temperature"].get<double>(), 250.0);
+  EXPECT_EQ(flashes[1]["status"], -1);
+  EXPECT_TRUE(flashes[1]["temperature"].is_null()) << flashes[1]["temperature"];
+  EXPECT_TRUE(flashes[1]["pressure"].is_null()) << flashes[1]["pressure"];
 }
 
 }  // namespace
