@@ -56,7 +56,8 @@ const BenchMixture& sized(int n) {
     }
     // Repeat the list when the database is shorter than n: a long list of components is
     // what is being timed.
-    while (static_cast<int>(parts.size()) < n) parts.push_back(parts[parts.size() % all.size()]);
+    const std::size_t distinct = parts.size();
+    while (static_cast<int>(parts.size()) < n) parts.push_back(parts[parts.size() % distinct]);
     BenchMixture m = make(parts);
     // Methane-rich feed with a decaying tail, so the mixture splits at 250 K, 4 MPa.
     double s = 0;

@@ -169,7 +169,10 @@ int main(int argc, char** argv) {
   const auto start = std::chrono::steady_clock::now();
   for (long i = 1; i <= o.requests; ++i) {
     if (!host.request()) {
-      if (failed < 5) std::fprintf(stderr, "soak: request %ld failed: %s\n", i, HostSim_HistoryLine(0) ? HostSim_HistoryLine(0) : "(no text)");
+      // The host's log is cleared every thousand requests: its last line is this request's.
+      const int32_t lines = HostSim_HistoryCount();
+      const char* last = lines > 0 ? HostSim_HistoryLine(lines - 1) : nullptr;
+      if (failed < 5) std::fprintf(stderr, "soak: request %ld failed: %s\n", i, last ? last : "(no text)");
       ++failed;
     }
     if (i % 1000 == 0) HostSim_ClearCaptures();  // the host's own log, not the plug-in's memory

@@ -57,8 +57,8 @@ std::string pickCasText(FuzzedDataProvider& in) {
 void initializeWithAnyTable(FuzzedDataProvider& in) {
   const int32_t n = in.ConsumeIntegralInRange<int32_t>(-3, 24);
   const std::size_t entries = n > 0 ? static_cast<std::size_t>(n) : 0;
-  // Exactly the table's bytes, so that reading one byte past it is caught.
-  std::unique_ptr<char[]> table(new char[16 * entries + 1]);
+  // Exactly the table's bytes (none for an empty list), so that reading one byte past it is caught.
+  std::unique_ptr<char[]> table(new char[16 * entries]);
   for (std::size_t i = 0; i < entries; ++i) std::memcpy(&table[16 * i], pickEntry(in).data(), 16);
   const std::string before(table.get(), 16 * entries);
   int32_t status = -1;

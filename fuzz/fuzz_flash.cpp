@@ -12,6 +12,7 @@
 
 #include "fuzz/FuzzHarness.h"
 #include "host/HostServices.h"
+#include "host/HostWorkAreaLayout.h"
 #include "host/KovaxFlashRoutine.h"
 #include "hostsim/HostControl.h"
 #include "hostsim/HostWorkAreas.h"
@@ -25,8 +26,11 @@ using namespace kovax::fuzz;
 struct ByteRange {
   int32_t from, to;
 };
-const ByteRange kStreamWorkOutputs[] = {{8, 12}, {64, 104}};
-const ByteRange kFlashWorkOutputs[] = {{184, 312}};
+using namespace kovax::hostlayout;
+const ByteRange kStreamWorkOutputs[] = {{kStreamListed, kStreamListed + 4},
+                                        {kStreamTemperature, kStreamVapourFraction + 8},
+                                        {kStreamBeta, kStreamBeta + 8}};
+const ByteRange kFlashWorkOutputs[] = {{kFlashVapourEnthalpy, kFlashVapourValue11 + 32}};
 
 bool inRanges(int32_t byte, const ByteRange* ranges, std::size_t count) {
   for (std::size_t i = 0; i < count; ++i)
