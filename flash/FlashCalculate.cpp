@@ -33,8 +33,13 @@ bool solve(const FlashArguments& args, const ComPtr<IBreFlash>& flash, const Com
             notGiven.value(), &iterations);
     return true;
   } catch (const ComError& error) {
-    const std::string description = comErrorDescription(error.hr());
-    FailFlash(args, {"Error in KOVAX_FLASHCALCULATE: Solve call failed", description.c_str()});
+    try {
+      const std::string description = comErrorDescription(error.hr());
+      FailFlash(args, {"Error in KOVAX_FLASHCALCULATE: Solve call failed", description.c_str()});
+    } catch (...) {
+      // No memory for the description: the failure is still reported, without it.
+      FailFlash(args, {"Error in KOVAX_FLASHCALCULATE: Solve call failed"});
+    }
   } catch (...) {
     FailFlash(args, {"Error in KOVAX_FLASHCALCULATE: Failed in call to Solve"});
   }

@@ -14,8 +14,4 @@ void FailFlash(const FlashArguments& args, std::initializer_list<const char*> te
   }
 }
 
-void FailFlash(const FlashArguments& args, const std::string& text) noexcept {
-  FailFlash(args, {text.c_str()});
-}
-
 }  // namespace kovax

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <initializer_list>
-#include <string>
 
 #include "flash/FlashArguments.h"
 
@@ -12,7 +11,7 @@ namespace kovax {
 inline constexpr const char* kFlashRoutineText = "Error in KOVAX_FLASHCALCULATE";
 
 // Never throws: a text that cannot be written is dropped, the status and host error stand.
+// The texts are the caller's (literals or buffers of its own), so that reporting needs no memory.
 void FailFlash(const FlashArguments& args, std::initializer_list<const char*> texts) noexcept;
-void FailFlash(const FlashArguments& args, const std::string& text) noexcept;
 
 }  // namespace kovax

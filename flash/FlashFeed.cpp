@@ -12,8 +12,8 @@ bool CheckFlashLink(const FlashArguments& args, const BreLink* link) {
   char text[320];
   if (!link) {
     FailFlash(args,
-              "Error in KOVAX_FLASHCALCULATE: no engine link; a property request for the stream's component list "
-              "must start the link before a flash");
+              {"Error in KOVAX_FLASHCALCULATE: no engine link; a property request for the stream's component list "
+               "must start the link before a flash"});
     return false;
   }
   if (args.n < 0 || args.n > link->componentCount) {
@@ -21,7 +21,7 @@ bool CheckFlashLink(const FlashArguments& args, const BreLink* link) {
                   "Error in KOVAX_FLASHCALCULATE: the stream has %d components, the engine link was built for %d; "
                   "a property request for the current component list must rebuild the link before a flash",
                   static_cast<int>(args.n), static_cast<int>(link->componentCount));
-    FailFlash(args, text);
+    FailFlash(args, {text});
     return false;
   }
   // A shorter list is the link's only while every component the engine knows lies within
@@ -33,7 +33,7 @@ bool CheckFlashLink(const FlashArguments& args, const BreLink* link) {
                     "components; a property request for the current component list must rebuild the link before "
                     "a flash",
                     static_cast<int>(hostNumber), static_cast<int>(args.n));
-      FailFlash(args, text);
+      FailFlash(args, {text});
       return false;
     }
   }

@@ -52,7 +52,7 @@ bool compositionUsable(const FlashArguments& args, const SafeArray& fractions, L
                   static_cast<int>(phase), static_cast<unsigned long>(fractions.size()),
                   static_cast<unsigned long>(m));
   }
-  FailFlash(args, text);
+  FailFlash(args, {text});
   return false;
 }
 

@@ -18,7 +18,7 @@ bool UpdateHostStream(const FlashArguments& args) {
                   "Error in KOVAX_FLASHCALCULATE: stream not updated: its molecular weight (stream value %d) is 0; "
                   "give the stream its molecular weight",
                   static_cast<int>(args.n + kMolecularWeight + 1));
-    FailFlash(args, text);
+    FailFlash(args, {text});
     return false;
   }
   if (molarVolume == 0.0) {
@@ -26,7 +26,7 @@ bool UpdateHostStream(const FlashArguments& args) {
                   "Error in KOVAX_FLASHCALCULATE: stream not updated: the flash result has a molar volume of 0 "
                   "(vapour fraction %g), so the density is not defined",
                   v);
-    FailFlash(args, text);
+    FailFlash(args, {text});
     return false;
   }
 
