@@ -1,7 +1,6 @@
 #include <string>
 
 #include "common/ComOwners.h"
-#include "common/FpGuard.h"
 #include "flash/BreObjectCreation.h"
 #include "flash/FlashCodes.h"
 #include "flash/FlashFailure.h"
@@ -97,7 +96,8 @@ KOVAX_EXTERN_C void KOVAX_STDCALL KOVAX_FLASHCALCULATE(
     double* qLiquid2, double* qVapour, double* beta, double* vapourFraction, const double* missing,
     int32_t* nListed, int32_t* componentList, const int32_t* updateStream, int32_t* status) {
   using namespace kovax;
-  FpGuard fpGuard;
+  // Reached only from inside the plug-in: the exported routine that called it holds the
+  // floating-point guard.
   const FlashArguments args{packageName,
                             *nComp,
                             stream,
