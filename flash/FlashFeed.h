@@ -18,12 +18,6 @@ bool FillFeed(const FlashArguments& args, const BreLink& link, double totalFlow)
 // The fourteen phase outputs, the four value-11 outputs with them, set to 0.
 void ResetPhaseOutputs(const FlashArguments& args);
 
-// The name as the engine knows it: at most 8 characters, cut at the first blank.
-struct PackageName {
-  char text[9];
-};
-PackageName PackageNameOf(const char* packageName);
-
 // The feed's mole fractions in the engine's component order, as a VT_ARRAY | VT_R8 value.
 Variant FeedComposition(const FlashArguments& args, const BreLink& link, double totalFlow);
 

@@ -196,6 +196,12 @@ bre::IPhysProp* GetComponentSet(const BreLink& link, BreEnvironment& record, int
 
 }  // namespace
 
+PackageName PackageNameOf(const char* name8) {
+  PackageName name{};
+  for (int i = 0; i < 8 && name8[i] != ' ' && name8[i] != '\0'; ++i) name.text[i] = name8[i];
+  return name;
+}
+
 ComPtr<bre::IPhysProp> GetPhysPropPtr(const char* name, int32_t count, const int32_t* hostIndices, int32_t* status) {
   *status = 0;
   BreLink* link = breLinkState().breLink.get();

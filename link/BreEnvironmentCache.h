@@ -10,6 +10,12 @@
 
 namespace kovax {
 
+// A host's package name as the engine knows it: at most 8 characters, cut at the first blank.
+struct PackageName {
+  char text[9];
+};
+PackageName PackageNameOf(const char* name8);
+
 // A calculator of exactly those components (one reference for the caller), or empty when
 // a component has no engine counterpart. Sets status to 0. COM errors while a component
 // set is made reach the caller as ComError.

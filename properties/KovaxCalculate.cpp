@@ -23,14 +23,6 @@ constexpr int32_t kReportedFailure = 4;
 constexpr int32_t kGeneralFailure = 1;
 constexpr int32_t kCalculationHostError = 4;
 
-// The package name: the first 8 characters, ended at the first blank.
-struct PackageName {
-  char text[9] = {};
-  explicit PackageName(const char* name8) {
-    for (int i = 0; i < 8 && name8[i] != ' ' && name8[i] != '\0'; ++i) text[i] = name8[i];
-  }
-};
-
 void reportFailure(const char* text, int32_t* status) {
   BreWriteMessage(text);
   *status = kReportedFailure;
@@ -135,7 +127,7 @@ void calculateFamily(Request& r, BreCalcFamily family, BreComposition& x, const 
 void calculate(const char* name, int32_t code, int32_t phase, const int32_t* list, int32_t n, double T, double P,
                const double* x, const double* x2, int32_t kind, double* value, double* derivative, double missing,
                int32_t* status) {
-  const PackageName package(name);
+  const PackageName package = PackageNameOf(name);
   ComPtr<bre::IPhysProp> pp = GetPhysPropPtr(package.text, n, list, status);
   if (!pp) {
     reportFailure("Error in KOVAX_CALCULATE : Failed to GetPhysPropPtr", status);
