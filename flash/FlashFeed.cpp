@@ -82,22 +82,12 @@ void ResetPhaseOutputs(const FlashArguments& args) {
   *args.vapourFraction = 0.0;
 }
 
-PackageName PackageNameOf(const char* packageName) {
-  PackageName name{};
-  for (int i = 0; i < 8 && packageName[i] != '\0'; ++i) name.text[i] = packageName[i];
-  name.text[8] = '\0';
-  if (char* blank = std::strchr(name.text, ' ')) *blank = '\0';
-  return name;
-}
-
 Variant FeedComposition(const FlashArguments& args, const BreLink& link, double totalFlow) {
   const auto m = static_cast<ULONG>(link.availableCount);
   SafeArray fractions = SafeArray::vector(VT_R8, m);
-  for (ULONG j = 0; j < m; ++j) {
-    LONG index = static_cast<LONG>(j);
-    double z = args.stream[link.hostIndexOfBre[j] - 1] / totalFlow;
-    SafeArrayPutElement(fractions.get(), &index, &z);  // stores into an array of m: not examined
-  }
+  // The array was just made here and nothing else holds it: its data is written in place.
+  double* z = static_cast<double*>(fractions.get()->pvData);
+  for (ULONG j = 0; j < m; ++j) z[j] = args.stream[link.hostIndexOfBre[j] - 1] / totalFlow;
   return Variant::array(std::move(fractions), VT_R8);
 }
 

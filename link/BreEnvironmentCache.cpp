@@ -177,6 +177,8 @@ bre::IPhysProp* GetComponentSet(const BreLink& link, BreEnvironment& record, int
   // stays so for the link's life: a list of a set already made needs no check.
   BreComponentSet* made = nullptr;
   if (count != 1) {
+    // The full set, asked for by every flash, is the oldest and so the last in the list: try it first.
+    if (record.fullSet && sameIndices(*record.fullSet, count, hostIndices)) made = record.fullSet;
     for (BreComponentSet* set = record.componentSets.get(); set && !made; set = set->next.get())
       if (sameIndices(*set, count, hostIndices)) made = set;
   }
