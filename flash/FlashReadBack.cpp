@@ -31,16 +31,16 @@ struct PhaseSlot {
   double fillWhenAbsent;
 };
 
-double readValue(const ComPtr<IBreStream>& stream, LONG code, double* out) {
+void readValue(const ComPtr<IBreStream>& stream, LONG code, double* out) {
   *out = 0.0;
   comCall(stream, &IBreStream::GetValue, code, out);
-  return *out;
 }
 
 bool compositionUsable(const FlashArguments& args, const SafeArray& fractions, LONG phase, ULONG m) {
-  if (fractions.holds(VT_R8) && fractions.size() >= m) return true;
+  // Exactly m: the array goes on to the calculator, which takes m fractions and no more.
+  if (fractions.holds(VT_R8) && fractions.size() == m) return true;
   char text[256];
-  if (!fractions.get() || !fractions.holds(VT_R8)) {
+  if (!fractions.holds(VT_R8)) {
     std::snprintf(text, sizeof text,
                   "Error in KOVAX_FLASHCALCULATE: GetComposition of phase %d returned no array of %lu mole fractions "
                   "(VT_R8); the flash result cannot be read",
