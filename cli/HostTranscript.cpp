@@ -3,6 +3,7 @@
 #include <string>
 
 #include "hostsim/HostControl.h"
+#include "link/BreEnvironmentCache.h"
 
 namespace kovax::cli {
 
@@ -22,7 +23,7 @@ void printHostDiagnostics(std::ostream& out) {
 }
 
 std::string packageTheEngineRefused() {
-  static const std::string prefix = "Failed to load BRE property package ";
+  static const std::string prefix = kFailedPackageText;
   for (int32_t i = 0; i < HostSim_HistoryCount(); ++i) {
     const std::string line = HostSim_HistoryLine(i);
     if (line.compare(0, prefix.size(), prefix) == 0) return line.substr(prefix.size());

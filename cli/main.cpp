@@ -54,6 +54,15 @@ struct StreamOptions {
   }
 };
 
+// A request that failed because the engine does not know the package is bad input: the
+// message names the package and the packages there are.
+void throwIfThePackageWasRefused() {
+  const std::string refused = packageTheEngineRefused();
+  if (!refused.empty())
+    throw BadInput("--package: the engine does not know the property package '" + refused + "'; use " +
+                   kEnginePackages);
+}
+
 int flashCommand(const StreamOptions& so, const std::string& package, int code, double spec1, double spec2,
                  double t, double p, double h, double s, double vf, bool update, bool json, bool csv) {
   StreamInput stream = so.make();
@@ -82,10 +91,7 @@ int flashCommand(const StreamOptions& so, const std::string& package, int code, 
     printFlashTable(std::cout, stream, o);
   printHostDiagnostics(std::cerr);
   if (o.status != 0) {
-    const std::string refused = packageTheEngineRefused();
-    if (!refused.empty())
-      throw BadInput("--package: the engine does not know the property package '" + refused + "'; use " +
-                     kEnginePackages);
+    throwIfThePackageWasRefused();
     std::cerr << "kovax: the flash (flash code " << r.code << ") failed with status " << o.status << '\n';
     return kExitFailure;
   }
@@ -125,10 +131,7 @@ int propsCommand(const StreamOptions& so, const std::string& package, int code, 
   }
   printHostDiagnostics(std::cerr);
   if (failed) {
-    const std::string refused = packageTheEngineRefused();
-    if (!refused.empty())
-      throw BadInput("--package: the engine does not know the property package '" + refused + "'; use " +
-                     kEnginePackages);
+    throwIfThePackageWasRefused();
     std::cerr << "kovax: the property request failed; see the host's lines above\n";
     return kExitFailure;
   }

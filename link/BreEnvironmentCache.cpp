@@ -60,8 +60,8 @@ void buildEnvironment(const BreLink& link, BreEnvironment& record) {
     comCall(package, &bre::IBrePropertyPackage::Load, *nameValue.get(), *missing.get());
   } catch (const ComError&) {
     // Made in a buffer of its own: the report must not need memory the build may have run out of.
-    char text[sizeof "Failed to load BRE property package " + sizeof record.name];
-    std::snprintf(text, sizeof text, "Failed to load BRE property package %s", record.name);
+    char text[sizeof kFailedPackageText + sizeof record.name];
+    std::snprintf(text, sizeof text, "%s%s", kFailedPackageText, record.name);
     reportBuildFailure(text);
     return;
   }
