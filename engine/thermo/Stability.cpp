@@ -56,10 +56,12 @@ double stationaryPoint(const Mixture& mixture, double T, double P, const double*
       break;
     }
     if (change < 1e-10) break;
-    // Dominant-eigenvalue extrapolation of the linear convergence.
+    // Dominant-eigenvalue extrapolation of the linear convergence, over the components
+    // present: the steps of absent ones are never written here, only left by earlier work.
     if (it % 5 == 0) {
       double num = 0, den = 0;
       for (std::size_t i = 0; i < n; ++i) {
+        if (z[i] <= 0) continue;
         num += delta[i] * delta[i];
         den += deltaPrev[i] * delta[i];
       }
@@ -81,10 +83,15 @@ double stationaryPoint(const Mixture& mixture, double T, double P, const double*
     }
     for (std::size_t i = 0; i < n; ++i) w[i] /= sum;
   }
+  // The trial reached, from the last ln W (a break above leaves it one step ahead of w).
   sum = 0;
   for (std::size_t i = 0; i < n; ++i) {
     w[i] = z[i] > 0 ? std::exp(lnW[i]) : 0;
     sum += w[i];
+  }
+  if (!std::isfinite(sum) || sum <= 0) {
+    trivial = true;
+    return 1;
   }
   for (std::size_t i = 0; i < n; ++i) w[i] /= sum;
   return tm;

@@ -8,6 +8,7 @@
 
 #include "engine/thermo/FlashScalar.h"
 #include "engine/thermo/RachfordRice.h"
+#include "engine/thermo/Stability.h"
 #include "tests/engine_flash/FlashChecks.h"
 #include "tests/engine_flash/ReferenceTable.h"
 
@@ -177,6 +178,37 @@ TEST(FlashOuterLoop, StopsAtTheEdgeOfItsRange) {
   const ScalarOutcome r = solveMonotone(eval, 300.0, true, 1e-12, 1.3, 80, 1.0, 1e5);
   EXPECT_FALSE(r.converged);
   EXPECT_GE(r.x, 1.0);
+}
+
+// A stability test of a feed with a component absent gives the same answer on a fresh
+// workspace as on one a flash of the full feed has just used (whose scratch holds that
+// flash's steps for the component).
+TEST(Stability, AbsentComponentsMakeTheTestIndependentOfEarlierWork) {
+  const auto& rm = flashtest::referenceMixture("ng10", "PR78");
+  const double T = 265, P = 11.2e6;  // near the critical point: a slow, accelerated search
+  std::vector<double> z = rm.z;
+  z.back() = 0;  // no n-hexane
+  const std::size_t n = z.size();
+  struct Outcome {
+    bool found;
+    double tm;
+    std::vector<double> trial;
+    int iterations;
+  };
+  auto test = [&](flash_detail::Workspace& ws) {
+    Outcome o{false, 0, std::vector<double>(n), 0};
+    const int before = ws.iterations;
+    o.found = findInstability(*rm.mixture, T, P, z.data(), Root::Stable, ws, o.trial.data(), &o.tm, true);
+    o.iterations = ws.iterations - before;
+    return o;
+  };
+  flash_detail::Workspace fresh(n), used(n);
+  ASSERT_TRUE(flashTP(*rm.mixture, rm.z.data(), T, P, used, nullptr));
+  const Outcome a = test(fresh), b = test(used);
+  EXPECT_EQ(a.found, b.found);
+  EXPECT_EQ(a.tm, b.tm);
+  EXPECT_EQ(a.iterations, b.iterations);
+  EXPECT_EQ(a.trial, b.trial);
 }
 
 class FlashRefusals : public ::testing::Test {
