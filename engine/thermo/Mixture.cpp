@@ -22,6 +22,11 @@ Mixture::Mixture(const PropertyPackage& package, std::vector<const Component*> c
     : package_(&package), components_(std::move(components)), form_(&cubicForm(package.kind())) {
   const std::size_t n = components_.size();
   if (n == 0) invalidInput("a mixture needs at least one component");
+  // Every component is checked before any is read: the kij fill below reads them all.
+  for (std::size_t i = 0; i < n; ++i)
+    if (!components_[i])
+      invalidInput("component " + std::to_string(i) +
+                   " of the mixture is missing; give every position a component of the database");
   const double R = kGasConstant;
   ac_.resize(n);
   b_.resize(n);
@@ -33,7 +38,6 @@ Mixture::Mixture(const PropertyPackage& package, std::vector<const Component*> c
   mw_.resize(n);
   for (std::size_t i = 0; i < n; ++i) {
     const Component* c = components_[i];
-    if (!c) invalidInput("component " + std::to_string(i) + " of the mixture is missing");
     ac_[i] = form_->omegaA * R * R * c->tc * c->tc / c->pc;
     b_[i] = form_->omegaB * R * c->tc / c->pc;
     m_[i] = form_->alphaSlope(c->omega);

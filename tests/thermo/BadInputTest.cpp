@@ -90,6 +90,12 @@ const BadCase kCases[] = {
      },
      "got nan K"},
     {"phase state P infinite", [](const Mixture& m) { m.phase(300, kInf, kX, Root::Liquid); }, "got inf Pa"},
+    {"mixture with a component missing after the first",
+     [](const Mixture&) {
+       const ComponentDatabase& db = ComponentDatabase::instance();
+       static_cast<void>(Mixture(*PropertyPackage::find("PR"), {db.find(74828), nullptr}));
+     },
+     "component 1 of the mixture is missing"},
 };
 
 class BadInput : public ::testing::TestWithParam<BadCase> {};
