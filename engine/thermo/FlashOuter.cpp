@@ -44,9 +44,7 @@ OuterOutcome solveOuter(const Mixture& mixture, const double* z, OuterSpec kind,
       dF = v >= 0 ? sens.dBeta[v] : 0;
       return true;
     }
-    double H, S;
-    overallHS(mixture, T, P, ws, &H, &S);
-    F = (kind == OuterSpec::Enthalpy ? H : S) - target;
+    F = (kind == OuterSpec::Enthalpy ? sens.H : sens.S) - target;
     dF = kind == OuterSpec::Enthalpy ? sens.dH : sens.dS;
     return true;
   };

@@ -13,13 +13,14 @@ Sensitivity sensitivity(const Mixture& mixture, const double* z, double T, doubl
   const int p = ws.nPhases;
   const double R = kGasConstant;
   Sensitivity out;
-  evaluatePhases(mixture, T, P, ws, p > 1, true);
-  // Each phase at fixed composition.
+  // Each phase at fixed composition; the same evaluation gives the split's H and S.
   const double h = wrtT ? 0 : 1e-6 * P;
   for (int k = 0; k < p; ++k) {
     const PhaseWork& ph = ws.phase[k];
     ValueWithDerivative H, S;
     mixture.enthalpyEntropy(T, P, ph.x.data(), ph.root, &H, &S);
+    out.H += ph.beta * H.value;
+    out.S += ph.beta * S.value;
     if (wrtT) {
       out.dH += ph.beta * H.dT;
       out.dS += ph.beta * S.dT;
@@ -31,6 +32,8 @@ Sensitivity sensitivity(const Mixture& mixture, const double* z, double T, doubl
     }
   }
   if (p == 1) return out;
+  // ln phi and its T derivative of every phase, with the Jacobians the Newton system needs.
+  evaluatePhases(mixture, T, P, ws, true, true);
   // Right-hand side: -d(ln f_k - ln f_0)/dX at fixed phase compositions.
   double* rhs = ws.sens.data();
   if (wrtT) {
