@@ -167,11 +167,10 @@ FlashResult solveChecked(const Mixture& mixture, const std::vector<double>& z, F
     for (auto& p : r.phases) p = FlashPhase{};
     const int feedSlot = b.value == 0 ? 1 : 0, incipientSlot = b.value == 0 ? 0 : 1;
     const int feedPhase = b.value == 0 ? 1 : 0, incipientPhase = 1 - feedPhase;
-    r.phases[feedSlot] = {true, 1.0, ws.phase[feedPhase].root, ws.phase[feedPhase].x};
+    r.phases[feedSlot] = {true, 1.0, ws.phase[feedPhase].root, z};
     r.phases[incipientSlot] = {true, 0.0, ws.phase[incipientPhase].root, ws.phase[incipientPhase].x};
-    r.phases[feedSlot].x = z;
+    // H and S of the feed phase alone; solveVapourFraction left its amount at 1.
     ws.nPhases = 1;
-    ws.phase[0].beta = 1;
     if (feedPhase != 0) std::swap(ws.phase[0], ws.phase[1]);
     flash_detail::overallHS(mixture, T, P, ws, &r.H, &r.S);
     r.iterations = ws.iterations;
@@ -183,20 +182,8 @@ FlashResult solveChecked(const Mixture& mixture, const std::vector<double>& z, F
   double guess = tUnknown ? 300 : 1e5;
   if (kind == OuterSpec::VapourFraction) {
     // Start where Wilson's K values give this vapour fraction.
-    double T = tUnknown ? 300 : a.value, P = tUnknown ? a.value : 1e5;
     std::vector<double> lnK(mixture.size());
-    double lo = tUnknown ? std::log(20.0) : std::log(1e-3), hi = tUnknown ? std::log(5000.0) : std::log(1e10);
-    for (int it = 0; it < 80; ++it) {
-      const double mid = 0.5 * (lo + hi);
-      flash_detail::wilsonLnK(mixture, tUnknown ? std::exp(mid) : T, tUnknown ? P : std::exp(mid), lnK.data());
-      double s = 0;
-      for (std::size_t i = 0; i < z.size(); ++i) {
-        const double k = std::exp(lnK[i]);
-        s += z[i] * (k - 1) / (1 + b.value * (k - 1));
-      }
-      ((tUnknown ? s : -s) > 0 ? hi : lo) = mid;
-    }
-    guess = std::exp(0.5 * (lo + hi));
+    guess = flash_detail::wilsonVapourFraction(mixture, z.data(), b.value, tUnknown, a.value, lnK.data());
   }
   const flash_detail::OuterOutcome o =
       flash_detail::solveOuter(mixture, z.data(), kind, b.value, tUnknown, a.value, guess, ws);

@@ -44,8 +44,8 @@ struct Workspace {
   int nPhases = 1;
   std::array<PhaseWork, kMaxPhases> phase;
   // Scratch: K values, trial compositions, Newton system.
-  std::vector<double> K, K2, lnK, lnKPrev, delta, deltaPrev, w, d, lnPhiTrial, lnPhiSaved, trial;
-  std::vector<double> hess, grad, step, moles, sens, pivotScratch;
+  std::vector<double> K, K2, lnK, delta, deltaPrev, w, d, lnPhiTrial, lnPhiSaved, trial;
+  std::vector<double> hess, grad, step, moles, sens;
   std::vector<int> pivots;
   Split backup;   // a converged split kept while a larger one is tried
   Split backup2;  // the outer loop's last split, the next T-P flash's start
@@ -60,6 +60,12 @@ inline bool budgetSpent(const Workspace& ws) { return ws.iterations > kIteration
 
 // Wilson's correlation, ln K_i = ln(Pc_i/P) + 5.373 (1 + omega_i)(1 - Tc_i/T).
 void wilsonLnK(const Mixture& mixture, double T, double P, double* lnK);
+
+// The T (tUnknown, at P = fixed) or P (at T = fixed) where Wilson's K values give the feed z
+// the vapour fraction beta: bisection on its log over 20-5000 K or 1e-3-1e10 Pa. lnK is
+// scratch of the mixture's size. The flashes with a vapour fraction start there.
+double wilsonVapourFraction(const Mixture& mixture, const double* z, double beta, bool tUnknown, double fixed,
+                            double* lnK);
 
 // True when the mixture holds water: only then is a second liquid looked for, as the
 // reference calculations of the engine do.

@@ -9,6 +9,9 @@
 
 namespace zivare::thermo::flash_detail {
 
+// Rachford-Rice's fixed-size arrays hold every phase a split can have.
+static_assert(kMaxPhasesRR == kMaxPhases, "Rachford-Rice and the split must allow the same number of phases");
+
 namespace {
 
 constexpr double kFugacityTol = 1e-11;  // converged: max |ln f_a - ln f_b|

@@ -14,13 +14,12 @@ constexpr long kWaterCas = 7732185;
 Workspace::Workspace(std::size_t size) : n(size) {
   for (auto& p : phase) p.resize(n);
   const std::size_t m = 2 * n + 2;
-  for (auto* v : {&K, &K2, &lnK, &lnKPrev, &delta, &deltaPrev, &w, &d, &lnPhiTrial, &lnPhiSaved, &trial, &moles})
+  for (auto* v : {&K, &K2, &lnK, &delta, &deltaPrev, &w, &d, &lnPhiTrial, &lnPhiSaved, &trial, &moles})
     v->assign(m, 0);
   hess.assign(m * m, 0);
   grad.assign(m, 0);
   step.assign(m, 0);
   sens.assign(m, 0);
-  pivotScratch.assign(m, 0);
   pivots.assign(m, 0);
   for (auto& x : backup.x) x.assign(n, 0);
   for (auto& x : backup2.x) x.assign(n, 0);
@@ -31,6 +30,23 @@ void wilsonLnK(const Mixture& mixture, double T, double P, double* lnK) {
     const Component& c = mixture.component(i);
     lnK[i] = std::log(c.pc / P) + 5.373 * (1 + c.omega) * (1 - c.tc / T);
   }
+}
+
+double wilsonVapourFraction(const Mixture& mixture, const double* z, double beta, bool tUnknown, double fixed,
+                            double* lnK) {
+  double lo = tUnknown ? std::log(20.0) : std::log(1e-3), hi = tUnknown ? std::log(5000.0) : std::log(1e10);
+  for (int it = 0; it < 80; ++it) {
+    const double mid = 0.5 * (lo + hi);
+    wilsonLnK(mixture, tUnknown ? std::exp(mid) : fixed, tUnknown ? fixed : std::exp(mid), lnK);
+    // The Rachford-Rice sum: rises with T, falls with P.
+    double s = 0;
+    for (std::size_t i = 0; i < mixture.size(); ++i) {
+      const double k = std::exp(lnK[i]);
+      s += z[i] * (k - 1) / (1 + beta * (k - 1));
+    }
+    ((tUnknown ? s : -s) > 0 ? hi : lo) = mid;
+  }
+  return std::exp(0.5 * (lo + hi));
 }
 
 int waterIndex(const Mixture& mixture) {

@@ -127,7 +127,6 @@ bool flashTPWithin(const Mixture& mixture, const double* z, double T, double P, 
   if (s != SplitStatus::Converged || ws.nPhases < 2) return false;
   // A two-phase split left unstable would be a wrong answer: not converged.
   if (ws.nPhases == 2 && twoLiquids && !addThirdPhase(mixture, z, T, P, ws)) return false;
-  if (ws.nPhases < 2) return false;
   pinRoots(mixture, T, P, ws);
   return true;
 }

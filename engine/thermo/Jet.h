@@ -141,14 +141,6 @@ inline Jet<K - 1> derivativeOf(const Jet<K>& a) {
   for (int k = 0; k < K; ++k) r.c[k] = (k + 1) * a.c[k + 1];
   return r;
 }
-// The antiderivative with the given value: one order more.
-template <int K>
-inline Jet<K + 1> integralOf(const Jet<K>& a, double value) {
-  Jet<K + 1> r;
-  r.c[0] = value;
-  for (int k = 0; k <= K; ++k) r.c[k + 1] = a.c[k] / (k + 1);
-  return r;
-}
 template <int L, int K>
 inline Jet<L> truncated(const Jet<K>& a) {
   static_assert(L <= K, "truncation only drops orders");

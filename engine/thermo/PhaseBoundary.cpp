@@ -12,17 +12,6 @@ namespace zivare::thermo::flash_detail {
 
 namespace {
 
-// Rachford-Rice sum with Wilson K at (T, P): rises with T, falls with P.
-double wilsonSum(const Mixture& mixture, const double* z, double beta, double T, double P, double* lnK) {
-  wilsonLnK(mixture, T, P, lnK);
-  double s = 0;
-  for (std::size_t i = 0; i < mixture.size(); ++i) {
-    const double k = std::exp(lnK[i]);
-    s += z[i] * (k - 1) / (1 + beta * (k - 1));
-  }
-  return s;
-}
-
 // x, y from ln K (unnormalised, as the equations have them) and their sums.
 void compositions(const double* z, const double* lnK, double beta, std::size_t n, double* x, double* y,
                   double& sx, double& sy) {
@@ -42,21 +31,9 @@ bool solveVapourFraction(const Mixture& mixture, const double* z, double beta, b
                          double& P, Workspace& ws, double* residual) {
   const std::size_t n = ws.n;
   double* lnK = ws.lnK.data();
-  // Start: the state where Wilson's K values meet the specified vapour fraction (bisection).
-  {
-    double lo = tUnknown ? std::log(20.0) : std::log(1e-3), hi = tUnknown ? std::log(5000.0) : std::log(1e10);
-    for (int it = 0; it < 80; ++it) {
-      const double mid = 0.5 * (lo + hi);
-      const double s = tUnknown ? wilsonSum(mixture, z, beta, std::exp(mid), P, lnK)
-                                : -wilsonSum(mixture, z, beta, T, std::exp(mid), lnK);
-      (s > 0 ? hi : lo) = mid;
-    }
-    if (tUnknown)
-      T = std::exp(0.5 * (lo + hi));
-    else
-      P = std::exp(0.5 * (lo + hi));
-    wilsonLnK(mixture, T, P, lnK);
-  }
+  // Start: the state where Wilson's K values meet the specified vapour fraction.
+  (tUnknown ? T : P) = wilsonVapourFraction(mixture, z, beta, tUnknown, tUnknown ? P : T, lnK);
+  wilsonLnK(mixture, T, P, lnK);
   PhaseWork& vap = ws.phase[0];
   PhaseWork& liq = ws.phase[1];
   ws.nPhases = 2;
