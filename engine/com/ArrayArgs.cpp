@@ -75,6 +75,16 @@ ComponentList componentsOfVariant(const VARIANT& v, const char* what) {
   if (!a) invalidArgument(std::string("the ") + what + " holds no array");
   if (a->cDims != 1)
     invalidArgument(std::string("the ") + what + " array must have one dimension, it has " + std::to_string(a->cDims));
+  // The tag is the caller's word only: the elements are read as interface pointers, so the
+  // array itself must hold them.
+  VARTYPE elements = VT_EMPTY;
+  if (FAILED(SafeArrayGetVartype(a, &elements)) || (elements != VT_DISPATCH && elements != VT_UNKNOWN))
+    invalidArgument(std::string("the ") + what + " array must hold VT_DISPATCH components, it holds " +
+                    variantTypeName(elements));
+  if (a->cbElements != sizeof(IUnknown*))
+    invalidArgument(std::string("the ") + what + " array must hold interface pointers of " +
+                    std::to_string(sizeof(IUnknown*)) + " bytes, its elements have " +
+                    std::to_string(a->cbElements) + " bytes");
   const std::size_t n = a->rgsabound[0].cElements;
   ComponentList out;
   out.reserve(n);

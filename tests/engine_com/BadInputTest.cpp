@@ -95,6 +95,10 @@ TEST(BadInput, CalculatorAnswersInvalidArgWithDescription) {
          kovax::Variant v = kovax::Variant::array(doubles({1, 2}), VT_R8);
          return c->PutComponents(v.value());
        }, "VT_DISPATCH"},
+      {"PutComponents of numbers tagged VT_DISPATCH", [](bre::IPhysProp* c) {
+         kovax::Variant v = kovax::Variant::array(doubles({1, 2}), VT_DISPATCH);
+         return c->PutComponents(v.value());
+       }, "VT_R8"},
   };
   Session s;
   ComPtr<bre::IPhysProp> calc = s.calculator("PR", kGas);
@@ -140,6 +144,9 @@ TEST(BadInput, DatabaseEnvironmentsAndPackages) {
   check(env->GetComponentList(list.put()), "GetComponentList");
   kovax::Variant numbers = kovax::Variant::array(doubles({1}), VT_R8);
   EXPECT_EQ(list->AddComponents(numbers.value()), E_INVALIDARG);
+  kovax::Variant taggedNumbers = kovax::Variant::array(doubles({1}), VT_DISPATCH);
+  EXPECT_EQ(list->AddComponents(taggedNumbers.value()), E_INVALIDARG);
+  EXPECT_NE(takeErrorDescription().find("VT_R8"), std::string::npos);
   kovax::SafeArray empty = kovax::SafeArray::dispatchVector(1, bre::IID_IBreComponent);
   kovax::Variant holes = kovax::Variant::array(std::move(empty), VT_DISPATCH);
   EXPECT_EQ(list->AddComponents(holes.value()), E_INVALIDARG);
