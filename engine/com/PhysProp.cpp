@@ -13,33 +13,37 @@ bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 }  // namespace
 
-bool PhysProp::LastAnswer::matches(LONG c, LONG ph, double t, double p, const double* xs, std::size_t n,
-                                   LONG comp) const {
+bool PhysProp::LastInputs::matches(LONG c, LONG ph, double t, double p, LONG comp, const double* xs, std::size_t n,
+                                   const double* xs2) const {
+  const std::size_t bytes = n * sizeof(double);
   return valid && code == c && phase == ph && component == comp && sameBits(T, t) && sameBits(P, p) &&
-         x.size() == n && (n == 0 || std::memcmp(x.data(), xs, n * sizeof(double)) == 0);
+         x.size() == (xs2 ? 2 * n : n) && (n == 0 || std::memcmp(x.data(), xs, bytes) == 0) &&
+         (!xs2 || n == 0 || std::memcmp(x.data() + n, xs2, bytes) == 0);
 }
 
-void PhysProp::LastAnswer::keep(LONG c, LONG ph, double t, double p, const double* xs, std::size_t n, LONG comp,
-                                thermo::ValueWithDerivative a) {
+void PhysProp::LastInputs::keep(LONG c, LONG ph, double t, double p, LONG comp, const double* xs, std::size_t n,
+                                const double* xs2) {
   code = c;
   phase = ph;
   component = comp;
   T = t;
   P = p;
   x.assign(xs, xs + n);
-  answer = a;
+  if (xs2) x.insert(x.end(), xs2, xs2 + n);
   valid = true;
 }
 
 const thermo::Mixture& PhysProp::mixture() {
+  const bool rebuild = followsEnvironment_ ? builtVersion_ != state_->version() || !mixture_
+                                           : ownChanged_ || builtPackage_ != state_->package() || !mixture_;
+  if (!rebuild) return *mixture_;
+  // Answers of the old mixture do not hold for the new one.
+  lastMixture_.inputs.valid = lastPure_.inputs.valid = lastInterPhase_.inputs.valid = false;
+  lastComponents_.valid = false;
   if (followsEnvironment_) {
-    if (builtVersion_ != state_->version() || !mixture_) {
-      lastMixture_.valid = lastPure_.valid = false;
-      mixture_ = state_->mixture();
-      builtVersion_ = state_->version();
-    }
-  } else if (ownChanged_ || builtPackage_ != state_->package() || !mixture_) {
-    lastMixture_.valid = lastPure_.valid = false;
+    mixture_ = state_->mixture();
+    builtVersion_ = state_->version();
+  } else {
     mixture_ = state_->mixtureOf(own_);
     builtPackage_ = state_->package();
     ownChanged_ = false;
@@ -51,9 +55,10 @@ thermo::ValueWithDerivative PhysProp::mixtureAnswer(LONG code, LONG phase, doubl
                                                     SAFEARRAY** composition) {
   const thermo::Mixture& m = mixture();
   const DoubleArrayArg x(composition, m.size(), "composition");
-  if (lastMixture_.matches(code, phase, T, P, x.data(), m.size(), 0)) return lastMixture_.answer;
+  if (lastMixture_.inputs.matches(code, phase, T, P, 0, x.data(), m.size())) return lastMixture_.answer;
   const thermo::ValueWithDerivative a = m.mixtureProperty(code, phase, T, P, x.data());
-  lastMixture_.keep(code, phase, T, P, x.data(), m.size(), 0, a);
+  lastMixture_.inputs.keep(code, phase, T, P, 0, x.data(), m.size());
+  lastMixture_.answer = a;
   return a;
 }
 
@@ -63,9 +68,10 @@ thermo::ValueWithDerivative PhysProp::pureAnswer(LONG code, LONG phase, double T
     invalidArgument("component position " + std::to_string(component) + " is out of range: the calculator has " +
                     std::to_string(m.size()) + " components, at positions 0 to " +
                     std::to_string(static_cast<long long>(m.size()) - 1));
-  if (lastPure_.matches(code, phase, T, P, nullptr, 0, component)) return lastPure_.answer;
+  if (lastPure_.inputs.matches(code, phase, T, P, component, nullptr, 0)) return lastPure_.answer;
   const thermo::ValueWithDerivative a = m.pureProperty(code, phase, T, P, static_cast<std::size_t>(component));
-  lastPure_.keep(code, phase, T, P, nullptr, 0, component, a);
+  lastPure_.inputs.keep(code, phase, T, P, component, nullptr, 0);
+  lastPure_.answer = a;
   return a;
 }
 
@@ -74,23 +80,34 @@ thermo::ValueWithDerivative PhysProp::interPhaseAnswer(LONG code, LONG phase, do
   const thermo::Mixture& m = mixture();
   const DoubleArrayArg x(composition, m.size(), "first composition");
   const DoubleArrayArg x2(composition2, m.size(), "second composition");
-  return m.interPhaseProperty(code, phase, T, P, x.data(), x2.data());
+  if (lastInterPhase_.inputs.matches(code, phase, T, P, 0, x.data(), m.size(), x2.data()))
+    return lastInterPhase_.answer;
+  const thermo::ValueWithDerivative a = m.interPhaseProperty(code, phase, T, P, x.data(), x2.data());
+  lastInterPhase_.inputs.keep(code, phase, T, P, 0, x.data(), m.size(), x2.data());
+  lastInterPhase_.answer = a;
+  return a;
 }
 
 SAFEARRAY* PhysProp::componentAnswer(Operation op, LONG code, LONG phase, double T, double P,
                                      SAFEARRAY** composition) {
   const thermo::Mixture& m = mixture();
   const std::size_t n = m.size();
-  values_.resize(n);
-  derivatives_.resize(n);
-  {
-    const DoubleArrayArg x(composition, n, "composition");
+  const DoubleArrayArg x(composition, n, "composition");
+  if (!lastComponents_.matches(code, phase, T, P, 0, x.data(), n)) {
+    // values_ and derivatives_ are overwritten now; they belong to no inputs until the core answers.
+    lastComponents_.valid = false;
+    values_.resize(n);
+    derivatives_.resize(n);
     m.componentProperty(code, phase, T, P, x.data(), values_.data(), derivatives_.data());
+    lastComponents_.keep(code, phase, T, P, 0, x.data(), n);
   }
-  std::vector<double>& answer = op == Operation::CalcComponent ? values_ : derivatives_;
-  if (control::hasNumberInjection(op))
-    for (double& v : answer) v = control::adjusted(op, v);
-  return newDoubleArray(answer.data(), control::answerLength(op, n));
+  const std::vector<double>& answer = op == Operation::CalcComponent ? values_ : derivatives_;
+  const std::size_t length = control::answerLength(op, n);
+  if (!control::hasNumberInjection(op)) return newDoubleArray(answer.data(), length);
+  // Injected numbers go into a copy, so that the kept answer stays the core's.
+  std::vector<double> adjusted(answer);
+  for (double& v : adjusted) v = control::adjusted(op, v);
+  return newDoubleArray(adjusted.data(), length);
 }
 
 HRESULT PhysProp::CalcMixture(LONG code, LONG phase, LONG, LONG*, double T, double P, SAFEARRAY** composition,

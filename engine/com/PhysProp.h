@@ -47,17 +47,21 @@ class PhysProp final : public ComObject<PhysProp, bre::IPhysProp, ObjectClass::P
   HRESULT STDMETHODCALLTYPE PutComponents(VARIANT components) override;
 
  private:
-  // The last answer with its inputs: a client asks for a value and then for its
-  // derivative at the same state, and the core computes both at once.
-  struct LastAnswer {
+  // The inputs of the last answer of one kind of operation: a client asks for a value and
+  // then for its derivative at the same state, and the core computes both at once.
+  struct LastInputs {
     bool valid = false;
     LONG code = 0, phase = 0, component = 0;
     double T = 0, P = 0;
-    std::vector<double> x;
+    std::vector<double> x;  // the composition, or the first and then the second composition
+    bool matches(LONG c, LONG ph, double t, double p, LONG comp, const double* xs, std::size_t n,
+                 const double* xs2 = nullptr) const;
+    void keep(LONG c, LONG ph, double t, double p, LONG comp, const double* xs, std::size_t n,
+              const double* xs2 = nullptr);
+  };
+  struct LastAnswer {
+    LastInputs inputs;
     thermo::ValueWithDerivative answer;
-    bool matches(LONG c, LONG ph, double t, double p, const double* xs, std::size_t n, LONG comp) const;
-    void keep(LONG c, LONG ph, double t, double p, const double* xs, std::size_t n, LONG comp,
-              thermo::ValueWithDerivative a);
   };
 
   const thermo::Mixture& mixture();
@@ -75,7 +79,9 @@ class PhysProp final : public ComObject<PhysProp, bre::IPhysProp, ObjectClass::P
   std::shared_ptr<const thermo::Mixture> mixture_;
   uint64_t builtVersion_ = ~uint64_t{0};
   const thermo::PropertyPackage* builtPackage_ = nullptr;
-  LastAnswer lastMixture_, lastPure_;
+  LastAnswer lastMixture_, lastPure_, lastInterPhase_;
+  // The last component answer: its inputs, and the values and derivatives they gave.
+  LastInputs lastComponents_;
   std::vector<double> values_, derivatives_;
 };
 
