@@ -21,9 +21,13 @@ std::atomic<bool> registered{false};
 KOVAX_EXTERN_C int32_t ZivAreRegisterServer() {
   if (registered.exchange(true)) return S_FALSE;
   for (int i = 0; i < 3; ++i) {
-    kovax::ComPtr<IClassFactory> factory = zivare::com::classFactoryFor(*kClasses[i]);
-    const HRESULT hr =
-        CoRegisterClassObject(*kClasses[i], factory.get(), CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookies[i]);
+    HRESULT hr = E_OUTOFMEMORY;
+    try {
+      kovax::ComPtr<IClassFactory> factory = zivare::com::classFactoryFor(*kClasses[i]);
+      hr = CoRegisterClassObject(*kClasses[i], factory.get(), CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &cookies[i]);
+    } catch (...) {
+      // hr stays E_OUTOFMEMORY: making the factory is the only thing that can throw.
+    }
     if (FAILED(hr)) {
       for (int j = 0; j < i; ++j) CoRevokeClassObject(cookies[j]);
       registered = false;

@@ -60,9 +60,13 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
 STDAPI DllGetClassObject(REFCLSID clsid, REFIID riid, LPVOID* object) {
   if (!object) return E_POINTER;
   *object = nullptr;
-  kovax::ComPtr<IClassFactory> factory = zivare::com::classFactoryFor(clsid);
-  if (!factory) return CLASS_E_CLASSNOTAVAILABLE;
-  return factory->QueryInterface(riid, object);
+  try {
+    kovax::ComPtr<IClassFactory> factory = zivare::com::classFactoryFor(clsid);
+    if (!factory) return CLASS_E_CLASSNOTAVAILABLE;
+    return factory->QueryInterface(riid, object);
+  } catch (...) {
+    return E_OUTOFMEMORY;  // making the factory is the only thing that can throw
+  }
 }
 
 STDAPI DllCanUnloadNow() {
@@ -72,13 +76,17 @@ STDAPI DllCanUnloadNow() {
 STDAPI DllRegisterServer() {
   wchar_t path[MAX_PATH] = {0};
   if (GetModuleFileNameW(thisModule, path, MAX_PATH) == 0) return SELFREG_E_CLASS;
-  const std::wstring modulePath = path, both = L"Both";
-  for (const ServerClass& c : kClasses) {
-    const std::wstring key = classKey(*c.clsid);
-    const std::wstring name = c.name;
-    if (!writeKey(HKEY_CLASSES_ROOT, key, nullptr, &name, nullptr) ||
-        !writeKey(HKEY_CLASSES_ROOT, key + L"\\InprocServer32", nullptr, &modulePath, &both))
-      return SELFREG_E_CLASS;
+  try {
+    const std::wstring modulePath = path, both = L"Both";
+    for (const ServerClass& c : kClasses) {
+      const std::wstring key = classKey(*c.clsid);
+      const std::wstring name = c.name;
+      if (!writeKey(HKEY_CLASSES_ROOT, key, nullptr, &name, nullptr) ||
+          !writeKey(HKEY_CLASSES_ROOT, key + L"\\InprocServer32", nullptr, &modulePath, &both))
+        return SELFREG_E_CLASS;
+    }
+  } catch (...) {
+    return SELFREG_E_CLASS;  // out of memory building the key texts
   }
   HKEY key = nullptr;
   if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, zivare::com::kInstallationKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
@@ -89,10 +97,14 @@ STDAPI DllRegisterServer() {
 }
 
 STDAPI DllUnregisterServer() {
-  for (const ServerClass& c : kClasses) {
-    const std::wstring key = classKey(*c.clsid);
-    RegDeleteKeyW(HKEY_CLASSES_ROOT, (key + L"\\InprocServer32").c_str());
-    RegDeleteKeyW(HKEY_CLASSES_ROOT, key.c_str());
+  try {
+    for (const ServerClass& c : kClasses) {
+      const std::wstring key = classKey(*c.clsid);
+      RegDeleteKeyW(HKEY_CLASSES_ROOT, (key + L"\\InprocServer32").c_str());
+      RegDeleteKeyW(HKEY_CLASSES_ROOT, key.c_str());
+    }
+  } catch (...) {
+    return SELFREG_E_CLASS;  // out of memory building the key texts
   }
   RegDeleteKeyA(HKEY_LOCAL_MACHINE, zivare::com::kInstallationKey);
   return S_OK;
