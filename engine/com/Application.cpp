@@ -26,15 +26,20 @@ HRESULT Workspace::GetComponentDatabase(bre::IBreComponentDatabase** database) {
 
 HRESULT Application::QueryInterface(REFIID riid, void** object) {
   if (object) *object = nullptr;
-  const HRESULT injected = control::enterNoThrow(Operation::QueryInterface);
-  if (FAILED(injected)) return injected;
+  // Counts the call; an injected failure leaves its description like every other one.
+  const HRESULT entered = guarded(Operation::QueryInterface, "ZivAre.Application", IID_IUnknown, [] {});
+  if (FAILED(entered)) return entered;
+  return findInterface(riid, object);
+}
+
+HRESULT Application::findInterface(REFIID riid, void** object) {
   if (!object) return E_POINTER;
   if (IsEqualIID(riid, IID_IRunnableObject)) {
     *object = static_cast<IRunnableObject*>(this);
     AddRef();
     return S_OK;
   }
-  return Base::QueryInterface(riid, object);
+  return Base::findInterface(riid, object);
 }
 
 HRESULT Application::GetWorkspace(bre::IBreWorkspace** workspace) {

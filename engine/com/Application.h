@@ -34,8 +34,10 @@ class Application final : public ComObject<Application, bre::IBreApplication, Ob
   using Base = ComObject<Application, bre::IBreApplication, ObjectClass::Application>;
 
   // Counted and open to injected failures: the QueryInterface clients call. The class
-  // factory uses Base::QueryInterface.
+  // factory uses findInterface.
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override;
+  // The interfaces of the base and IRunnableObject.
+  HRESULT findInterface(REFIID riid, void** object);
   ULONG STDMETHODCALLTYPE AddRef() override { return Base::AddRef(); }
   ULONG STDMETHODCALLTYPE Release() override { return Base::Release(); }
 

@@ -9,11 +9,12 @@
 namespace zivare::com {
 namespace {
 
-// Makes the object and hands out the interface asked for; the creation reference is dropped.
+// Makes the object and hands out the interface asked for, uncounted (the client's own
+// QueryInterface calls are what the control API counts); the creation reference is dropped.
 template <class Impl>
 HRESULT makeObject(REFIID riid, void** object) {
   kovax::ComPtr<Impl> made = Impl::create();
-  return made->Impl::ComObject::QueryInterface(riid, object);
+  return made->findInterface(riid, object);
 }
 
 class ClassFactory final : public IClassFactory {
@@ -46,12 +47,10 @@ class ClassFactory final : public IClassFactory {
     if (object) *object = nullptr;
     if (!object) return E_POINTER;
     if (outer) return CLASS_E_NOAGGREGATION;
-    HRESULT hr = S_OK;
-    const HRESULT boundary = guarded(creation_, source_, IID_IClassFactory, [&] {
-      hr = maker_(riid, object);
+    return guarded(creation_, source_, IID_IClassFactory, [&] {
+      const HRESULT hr = maker_(riid, object);
       if (FAILED(hr)) throw EngineError(hr, "the class does not have the interface asked for");
     });
-    return FAILED(boundary) ? boundary : hr;
   }
   HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override {
     if (lock)

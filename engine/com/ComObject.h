@@ -32,6 +32,12 @@ class ComObject : public Interface {
   }
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
+    return static_cast<Derived*>(this)->findInterface(riid, object);
+  }
+  // Hands out the interface asked for, uncounted and with no injection: what QueryInterface
+  // answers and what the class factory hands out at creation. A class with more interfaces
+  // hides this with its own, which falls back on this one.
+  HRESULT findInterface(REFIID riid, void** object) {
     if (!object) return E_POINTER;
     *object = nullptr;
     if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IDispatch) ||

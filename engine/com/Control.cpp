@@ -1,7 +1,6 @@
 // Injections and counters behind the control API.
 #include "engine/com/Control.h"
 
-#include <cmath>
 #include <cstring>
 #include <limits>
 #include <mutex>
@@ -102,17 +101,6 @@ void applyInjection(Operation op) {
                             " because the test control API asked for it");
 }
 
-HRESULT enterNoThrow(Operation op) noexcept {
-  try {
-    enter(op);
-    return S_OK;
-  } catch (const EngineError& e) {
-    return e.hr();
-  } catch (...) {
-    return E_OUTOFMEMORY;
-  }
-}
-
 HRESULT itemFailure(int32_t casNumber) {
   if (!anyInjection.load(std::memory_order_relaxed)) return S_OK;
   Injections& t = injections();
@@ -177,6 +165,8 @@ int32_t changeOperation(const char* operation, Change change) {
 }  // namespace
 
 KOVAX_EXTERN_C int32_t ZivAreControl_FailOperation(const char* operation, int32_t hr, int32_t onCall) {
+  // A success code would make the operation succeed with its outputs unset.
+  if (SUCCEEDED(static_cast<HRESULT>(hr))) return -1;
   return changeOperation(operation, [&](Injection& in) {
     in.failure = Failure::Hresult;
     in.hr = static_cast<HRESULT>(hr);

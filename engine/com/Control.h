@@ -80,8 +80,6 @@ inline void enter(Operation op) {
   callCounts[static_cast<int>(op)].fetch_add(1, std::memory_order_relaxed);
   if (anyInjection.load(std::memory_order_relaxed)) applyInjection(op);
 }
-// The same for IUnknown methods, which answer an HRESULT instead of throwing.
-HRESULT enterNoThrow(Operation op) noexcept;
 
 // The HRESULT a test set for Item of this CAS number, or S_OK.
 HRESULT itemFailure(int32_t casNumber);

@@ -21,7 +21,8 @@ extern "C" {
 #endif
 
 /* Operation fails with hr: on its onCall-th call from now (1 = the next), or on every call
- * when onCall is 0. The failing call sets an error description naming the injection. */
+ * when onCall is 0. The failing call sets an error description naming the injection.
+ * hr must be a failure code; a success code (S_OK, S_FALSE) is refused with -1. */
 KOVAX_EXPORT int32_t ZivAreControl_FailOperation(const char* operation, int32_t hr, int32_t onCall);
 /* Operation throws std::bad_alloc inside its body (the COM boundary answers E_OUTOFMEMORY). */
 KOVAX_EXPORT int32_t ZivAreControl_ThrowBadAlloc(const char* operation, int32_t onCall);

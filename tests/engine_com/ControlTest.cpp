@@ -76,9 +76,16 @@ TEST_F(Control, ClassCreationQueryInterfaceAndRunFail) {
   ZivAreControl_FailOperation("QueryInterface", E_NOINTERFACE, 0);
   ComPtr<bre::IBreApplication> application;
   EXPECT_EQ(object->QueryInterface(bre::IID_IBreApplication, application.putVoid()), E_NOINTERFACE);
+  EXPECT_NE(takeErrorDescription().find("QueryInterface"), std::string::npos);
   EXPECT_FALSE(application);
   ZivAreControl_Reset();
   EXPECT_EQ(object->QueryInterface(bre::IID_IBreApplication, application.putVoid()), S_OK);
+
+  // The application's own interfaces are there at creation too.
+  ComPtr<IRunnableObject> runnable;
+  EXPECT_EQ(CoCreateInstance(bre::CLSID_BreApplication, nullptr, 0x17, IID_IRunnableObject, runnable.putVoid()),
+            S_OK);
+  EXPECT_TRUE(runnable);
 }
 
 TEST_F(Control, ItemFailsForOneCasNumber) {
@@ -117,6 +124,18 @@ TEST_F(Control, ShortAndNonFiniteAnswers) {
   ZivAreControl_Reset();
   ASSERT_EQ(enthalpy(calc.get(), &h), S_OK);
   EXPECT_TRUE(std::isfinite(h));
+
+  // Injected numbers reach the answer handed out, never the answer kept for the next call.
+  ZivAreControl_NonFiniteAnswer("CalcComponent", 0);
+  SAFEARRAY* injected = nullptr;
+  ASSERT_EQ(calc->CalcComponent(1, 0, 0, &info, 300, 1e5, &xp, &injected), S_OK);
+  kovax::SafeArray injectedOwner(injected);
+  EXPECT_TRUE(std::isnan(doublesOf(injected).at(0)));
+  ZivAreControl_Reset();
+  SAFEARRAY* clean = nullptr;
+  ASSERT_EQ(calc->CalcComponent(1, 0, 0, &info, 300, 1e5, &xp, &clean), S_OK);
+  kovax::SafeArray cleanOwner(clean);
+  for (double v : doublesOf(clean)) EXPECT_TRUE(std::isfinite(v));
 }
 
 TEST_F(Control, UnknownNamesAreRefused) {
@@ -124,6 +143,7 @@ TEST_F(Control, UnknownNamesAreRefused) {
   EXPECT_EQ(ZivAreControl_CallCount("CalcEverything"), -1);
   EXPECT_EQ(ZivAreControl_LiveObjects("Reactor"), -1);
   EXPECT_EQ(ZivAreControl_NonFiniteAnswer("CalcMixture", 7), -1);
+  EXPECT_EQ(ZivAreControl_FailOperation("CalcMixture", S_FALSE, 0), -1);  // would succeed with no answer
 }
 
 TEST_F(Control, LiveObjectsPerClass) {
