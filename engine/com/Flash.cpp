@@ -9,9 +9,9 @@ HRESULT Flash::Solve(LONG type1, VARIANT value1, LONG type2, VARIANT value2, bre
                      LONG* iterations) {
   return guarded(Operation::Solve, "ZivAre.Flash", bre::IID_IBreFlash, [&] {
     kovax::ComPtr<Stream> s = implementationOf<Stream>(stream, "stream");
+    s->forgetResult();  // a failed flash, badly typed values included, leaves no earlier result behind
     const thermo::FlashSpec first{static_cast<thermo::SpecType>(type1), numberOfVariant(value1, "first value")};
     const thermo::FlashSpec second{static_cast<thermo::SpecType>(type2), numberOfVariant(value2, "second value")};
-    s->forgetResult();  // a failed flash leaves no earlier result behind
     std::shared_ptr<const thermo::Mixture> mixture = s->mixtureToFlash();
     const thermo::FlashResult result = thermo::flash(*mixture, s->feed(), first, second);
     s->keepResult(std::move(mixture), result);

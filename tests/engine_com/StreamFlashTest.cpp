@@ -148,6 +148,10 @@ TEST_F(StreamFlash, RefusalsNameTheReason) {
   EXPECT_EQ(flash_->Solve(0, kovax::Variant::r8(300).value(), 1, kovax::Variant::r8(1e5).value(), nullptr,
                           kovax::Variant::missing().value(), &iterations),
             E_POINTER);
+  // A Solve refused for a badly typed value leaves no earlier result behind either.
+  EXPECT_EQ(solve(0, kovax::Variant::bstr("300").value(), 1, kovax::Variant::r8(1e5).value(), &iterations),
+            E_INVALIDARG);
+  EXPECT_EQ(stream_->GetValue(0, &v), zivare::com::kNotSolved);
 }
 
 }  // namespace
