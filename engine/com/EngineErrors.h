@@ -24,14 +24,6 @@ inline constexpr HRESULT kPhaseAbsent = engineCode(0x308);       // a phase the 
 inline constexpr HRESULT kForeignObject = engineCode(0x309);     // an object this engine did not make
 inline constexpr HRESULT kUnsupported = engineCode(0x30A);       // a model feature the engine lacks
 
-struct EngineErrorEntry {
-  HRESULT hr;
-  const char* name;
-  const char* meaning;
-};
-// Every engine code with its name, for diagnostics and tests.
-const EngineErrorEntry* engineErrorTable(std::size_t* count);
-
 // A failure with an HRESULT of its own and a description for IErrorInfo.
 class EngineError : public std::runtime_error {
  public:

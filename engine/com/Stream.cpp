@@ -89,10 +89,16 @@ HRESULT Stream::GetComposition(LONG phase, SAFEARRAY** fractions) {
   if (fractions) *fractions = nullptr;
   return guarded(Operation::GetComposition, kSource, bre::IID_IBreStream, [&] {
     requireOut(fractions, "the composition");
-    std::vector<double> x = presentPhase(phase).x;
-    if (control::hasNumberInjection(Operation::GetComposition))
-      for (double& v : x) v = control::adjusted(Operation::GetComposition, v);
-    *fractions = newDoubleArray(x.data(), control::answerLength(Operation::GetComposition, x.size()));
+    const std::vector<double>& x = presentPhase(phase).x;
+    const std::size_t length = control::answerLength(Operation::GetComposition, x.size());
+    if (!control::hasNumberInjection(Operation::GetComposition)) {
+      *fractions = newDoubleArray(x.data(), length);
+      return;
+    }
+    // Injected numbers go into a copy; the flash result stays as solved.
+    std::vector<double> adjusted(x);
+    for (double& v : adjusted) v = control::adjusted(Operation::GetComposition, v);
+    *fractions = newDoubleArray(adjusted.data(), length);
   });
 }
 
