@@ -102,13 +102,14 @@ void registerComponents(int32_t* ready) {
     return;
   }
 
-  int32_t id = 0;
-  const int32_t registration = newBlock(kRegistrationWords, &id);
-  poolWord(contextLocation + kRegistrationWord) = id;
+  // Both blocks are made before the context names the registration: a table there is no
+  // room for leaves the context unregistered, so the next call tries again from the start.
+  int32_t newRegistrationId = 0, tableId = 0;
+  const int32_t registration = newBlock(kRegistrationWords, &newRegistrationId);
+  const int32_t table = newBlock(kEntryWords * n, &tableId);
   poolWord(registration) = 1;
-
-  const int32_t table = newBlock(kEntryWords * n, &id);
-  poolWord(registration + 1) = id;
+  poolWord(registration + 1) = tableId;
+  poolWord(contextLocation + kRegistrationWord) = newRegistrationId;
 
   const int32_t one = 1;
   for (int32_t i = 1; i <= n; ++i) {

@@ -154,6 +154,25 @@ TEST_F(ComponentRegistrationTest, AFailedStartAnswersNotReady) {
   EXPECT_EQ(registerComponents(), 1);
 }
 
+TEST_F(ComponentRegistrationTest, ATableThereIsNoRoomForLeavesTheContextUnregistered) {
+  setHostComponents({"74-82-8", "74-84-0"});
+  // Fill the pool up to the two words the registration block takes, so the table finds no room.
+  int32_t id = 0;
+  const int32_t probe = HostSim_AllocateBlock(2, &id);
+  const int32_t left = kHostPoolWords - (probe + 1);
+  id = 0;
+  ASSERT_NE(HostSim_AllocateBlock(left - 2, &id), 0);
+  EXPECT_EQ(registerComponents(), 0);
+  EXPECT_EQ(transcript(), std::vector<std::string>{"Error in KOVAX_GETCAS: the host's pool has no room for a block of "
+                                                   "8 words; the component list cannot be registered"});
+  EXPECT_EQ(poolWord(HostSim_BlockLocation(HostSim_ContextBlockId()) + kHostSimRegistrationWord), 0);
+  // The next call starts the registration again rather than following a half-made one.
+  HostSim_ClearCaptures();
+  EXPECT_EQ(registerComponents(), 0);
+  EXPECT_EQ(transcript(), std::vector<std::string>{"Error in KOVAX_GETCAS: the host's pool has no room for a block of "
+                                                   "2 words; the component list cannot be registered"});
+}
+
 TEST_F(ComponentRegistrationTest, ANegativeHostCountAllocatesNothingAndIsRefused) {
   setHostComponents({"74-82-8"});
   HOST_PROPCTL[12] = -3;
