@@ -70,9 +70,10 @@ void refuseMissingNameBlock(int32_t blockId, int32_t* status) {
                   "ID of the block that holds the package name",
                   static_cast<int>(blockId));
     BreWriteMessage(text);
+    BreRaiseHostError(4);
   } catch (...) {
+    // Nothing may leave towards the host; the status stands.
   }
-  BreRaiseHostError(4);
 }
 
 }  // namespace
