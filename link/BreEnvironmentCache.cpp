@@ -107,11 +107,7 @@ HRESULT ApplyComponents(const BreLink& link, BreComponentSet& set) {
   const BreComponentSet& full = *set.owner->fullSet;
   SafeArray all;
   comCall(full.physProp, &bre::IPhysProp::GetComponents, all.put());
-  VARTYPE vt = VT_EMPTY;
-  if (!all.get() || SafeArrayGetDim(all.get()) != 1 || FAILED(SafeArrayGetVartype(all.get(), &vt)) ||
-      vt != VT_DISPATCH) {
-    throw ComError(DISP_E_TYPEMISMATCH, full.physProp.get(), &bre::IID_IPhysProp);
-  }
+  if (!all.holds(VT_DISPATCH)) throw ComError(DISP_E_TYPEMISMATCH, full.physProp.get(), &bre::IID_IPhysProp);
   const std::size_t available = all.size();
 
   SafeArray chosen;
@@ -180,7 +176,7 @@ bre::IPhysProp* GetComponentSet(const BreLink& link, BreEnvironment& record, int
     // The full set, asked for by every flash, is the oldest and so the last in the list: try it first.
     if (record.fullSet && sameIndices(*record.fullSet, count, hostIndices)) made = record.fullSet;
     for (BreComponentSet* set = record.componentSets.get(); set && !made; set = set->next.get())
-      if (sameIndices(*set, count, hostIndices)) made = set;
+      if (set != record.fullSet && sameIndices(*set, count, hostIndices)) made = set;
   }
   if (!made && FAILED(CheckComponentsFound(count, hostIndices))) return nullptr;
   // A record whose build failed is never used: its missing parts are an empty reference.

@@ -122,7 +122,8 @@ bool installed() noexcept {
     }
     state.breLink = std::make_unique<BreLink>(n, casTable);
   } catch (const ComError&) {
-    // The HRESULT itself is not reported: the failing step has written its own text.
+    // The HRESULT itself is not reported: a failing step writes its own text where it has
+    // one (the application's creation); the others end with the refusal's text alone.
     refuse(kStatusStartFailed, status);
   } catch (const std::bad_alloc&) {
     char text[160];
