@@ -47,7 +47,7 @@ long residentKiB() {
   return resident * 4;
 }
 
-int32_t liveEngineObjects() { return ZivAreControl_LiveObjects(nullptr) - ZivAreControl_LiveObjects("ClassFactory"); }
+int32_t liveEngineObjects() { return ZivAreControl_LiveEngineObjects(); }
 
 class Host {
  public:

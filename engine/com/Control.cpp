@@ -214,6 +214,10 @@ KOVAX_EXTERN_C int32_t ZivAreControl_LiveObjects(const char* className) {
   return -1;
 }
 
+KOVAX_EXTERN_C int32_t ZivAreControl_LiveEngineObjects() {
+  return control::liveTotal() - control::liveObjects[static_cast<int>(ObjectClass::ClassFactory)].load();
+}
+
 KOVAX_EXTERN_C int32_t ZivAreControl_ServerLocks() { return control::serverLocks.load(); }
 
 KOVAX_EXTERN_C void ZivAreControl_Reset() {

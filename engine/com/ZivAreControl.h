@@ -38,6 +38,9 @@ KOVAX_EXPORT int32_t ZivAreControl_NonFiniteAnswer(const char* operation, int32_
 KOVAX_EXPORT int32_t ZivAreControl_CallCount(const char* operation);
 /* Live objects of one class; a null or empty name counts all classes, class factories included. */
 KOVAX_EXPORT int32_t ZivAreControl_LiveObjects(const char* className);
+/* Live objects of every class but the class factories: what a client of the engine can
+ * leave alive, 0 once it has released everything. */
+KOVAX_EXPORT int32_t ZivAreControl_LiveEngineObjects(void);
 /* IClassFactory::LockServer locks currently held. */
 KOVAX_EXPORT int32_t ZivAreControl_ServerLocks(void);
 /* Clears every injection and call count; live-object counts are facts and stay. */

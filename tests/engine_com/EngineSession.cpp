@@ -105,7 +105,7 @@ ReferenceMixture referenceMixture(const std::string& id) {
 }
 
 int32_t liveObjectsBesideFactories() {
-  return ZivAreControl_LiveObjects(nullptr) - ZivAreControl_LiveObjects("ClassFactory");
+  return ZivAreControl_LiveEngineObjects();
 }
 
 }  // namespace engine_test

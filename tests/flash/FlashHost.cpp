@@ -292,14 +292,7 @@ FlashOutcome FlashHost::call(const FlashRequest& request, bool withName) {
   return out;
 }
 
-int32_t liveEngineObjects() {
-  int32_t live = 0;
-  for (const char* name : {"Application", "Workspace", "ComponentDatabase", "Component", "Environments",
-                           "Environment", "PropertyPackage", "ComponentList", "PhysProp", "Stream", "Flash"}) {
-    live += ZivAreControl_LiveObjects(name);
-  }
-  return live;
-}
+int32_t liveEngineObjects() { return ZivAreControl_LiveEngineObjects(); }
 
 void terminatePlugin() {
   if (pluginRoutines().terminate) pluginRoutines().terminate();

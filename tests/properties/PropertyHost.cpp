@@ -40,7 +40,7 @@ HostName::HostName(const std::string& name) {
   std::memcpy(bytes, name.data(), std::min<std::size_t>(name.size(), 8));
 }
 
-int32_t liveEngineObjects() { return ZivAreControl_LiveObjects(nullptr) - ZivAreControl_LiveObjects("ClassFactory"); }
+int32_t liveEngineObjects() { return ZivAreControl_LiveEngineObjects(); }
 
 const PluginRoutines* PropertyTest::routines_ = nullptr;
 

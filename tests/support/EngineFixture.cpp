@@ -121,7 +121,7 @@ int32_t EngineFixture::engineCalls() {
 }
 
 int32_t EngineFixture::liveEngineObjects() {
-  return ZivAreControl_LiveObjects(nullptr) - ZivAreControl_LiveObjects("ClassFactory");
+  return ZivAreControl_LiveEngineObjects();
 }
 
 }  // namespace kovax::test
