@@ -134,6 +134,7 @@ inline bool operator!=(REFGUID a, REFGUID b) { return !IsEqualGUID(a, b); }
 #define ERROR_FILE_NOT_FOUND 2L
 #define ERROR_ACCESS_DENIED 5L
 #define ERROR_INVALID_HANDLE 6L
+#define ERROR_OUTOFMEMORY 14L
 #define ERROR_INVALID_PARAMETER 87L
 #define ERROR_INSUFFICIENT_BUFFER 122L
 #define ERROR_MR_MID_NOT_FOUND 317L
@@ -404,5 +405,3 @@ struct KovaxComCounters {
 KOVAX_COM_API KovaxComCounters KovaxCom_Counters();
 // Registry access refused (every open and create answers ERROR_ACCESS_DENIED) while set.
 KOVAX_COM_API void KovaxCom_SetRegistryDenied(int denied);
-// Empties the in-memory registry.
-KOVAX_COM_API void KovaxCom_ClearRegistry();

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <set>
 #include <string>
 
@@ -65,34 +66,42 @@ HKEY openHandle(Registry& r, const std::string& path) {
 KOVAX_COM_API LSTATUS WINAPI RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM, void*,
                                              PHKEY result, DWORD* disposition) {
   if (!result) return ERROR_INVALID_PARAMETER;
-  Registry& r = registry();
-  std::lock_guard<std::mutex> guard(r.lock);
-  if (r.denied) return ERROR_ACCESS_DENIED;
-  std::string path = pathOf(r, key, subKey);
-  if (path.empty()) return ERROR_INVALID_HANDLE;
-  bool existed = isRoot(path) || r.keys.count(path) > 0;
-  // Every key on the way is created too.
-  for (std::size_t at = path.find('\\'); at != std::string::npos; at = path.find('\\', at + 1))
-    r.keys.insert(path.substr(0, at));
-  if (!isRoot(path)) r.keys.insert(path);
-  r.keys.erase("hklm");
-  r.keys.erase("hkcr");
-  r.keys.erase("hkcu");
-  if (disposition) *disposition = existed ? REG_OPENED_EXISTING_KEY : REG_CREATED_NEW_KEY;
-  *result = openHandle(r, path);
-  return ERROR_SUCCESS;
+  try {
+    Registry& r = registry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    if (r.denied) return ERROR_ACCESS_DENIED;
+    std::string path = pathOf(r, key, subKey);
+    if (path.empty()) return ERROR_INVALID_HANDLE;
+    bool existed = isRoot(path) || r.keys.count(path) > 0;
+    // Every key on the way is created too.
+    for (std::size_t at = path.find('\\'); at != std::string::npos; at = path.find('\\', at + 1))
+      r.keys.insert(path.substr(0, at));
+    if (!isRoot(path)) r.keys.insert(path);
+    r.keys.erase("hklm");
+    r.keys.erase("hkcr");
+    r.keys.erase("hkcu");
+    if (disposition) *disposition = existed ? REG_OPENED_EXISTING_KEY : REG_CREATED_NEW_KEY;
+    *result = openHandle(r, path);
+    return ERROR_SUCCESS;
+  } catch (const std::bad_alloc&) {
+    return ERROR_OUTOFMEMORY;
+  }
 }
 
 KOVAX_COM_API LSTATUS WINAPI RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, REGSAM, PHKEY result) {
   if (!result) return ERROR_INVALID_PARAMETER;
-  Registry& r = registry();
-  std::lock_guard<std::mutex> guard(r.lock);
-  if (r.denied) return ERROR_ACCESS_DENIED;
-  std::string path = pathOf(r, key, subKey);
-  if (path.empty()) return ERROR_INVALID_HANDLE;
-  if (!isRoot(path) && r.keys.count(path) == 0) return ERROR_FILE_NOT_FOUND;
-  *result = openHandle(r, path);
-  return ERROR_SUCCESS;
+  try {
+    Registry& r = registry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    if (r.denied) return ERROR_ACCESS_DENIED;
+    std::string path = pathOf(r, key, subKey);
+    if (path.empty()) return ERROR_INVALID_HANDLE;
+    if (!isRoot(path) && r.keys.count(path) == 0) return ERROR_FILE_NOT_FOUND;
+    *result = openHandle(r, path);
+    return ERROR_SUCCESS;
+  } catch (const std::bad_alloc&) {
+    return ERROR_OUTOFMEMORY;
+  }
 }
 
 KOVAX_COM_API LSTATUS WINAPI RegCloseKey(HKEY key) {
@@ -104,26 +113,26 @@ KOVAX_COM_API LSTATUS WINAPI RegCloseKey(HKEY key) {
 
 // Deletes a key that has no subkeys, as Windows does.
 KOVAX_COM_API LSTATUS WINAPI RegDeleteKeyA(HKEY key, LPCSTR subKey) {
-  Registry& r = registry();
-  std::lock_guard<std::mutex> guard(r.lock);
-  if (r.denied) return ERROR_ACCESS_DENIED;
-  std::string path = pathOf(r, key, subKey);
-  if (path.empty()) return ERROR_INVALID_HANDLE;
-  if (r.keys.count(path) == 0) return ERROR_FILE_NOT_FOUND;
-  auto next = r.keys.upper_bound(path);
-  if (next != r.keys.end() && next->compare(0, path.size() + 1, path + "\\") == 0) return ERROR_ACCESS_DENIED;
-  r.keys.erase(path);
-  return ERROR_SUCCESS;
+  try {
+    Registry& r = registry();
+    std::lock_guard<std::mutex> guard(r.lock);
+    if (r.denied) return ERROR_ACCESS_DENIED;
+    std::string path = pathOf(r, key, subKey);
+    if (path.empty()) return ERROR_INVALID_HANDLE;
+    if (r.keys.count(path) == 0) return ERROR_FILE_NOT_FOUND;
+    // Subkeys sort together from path + "\\"; a sibling such as "path 2" sorts before them.
+    const std::string children = path + "\\";
+    auto next = r.keys.lower_bound(children);
+    if (next != r.keys.end() && next->compare(0, children.size(), children) == 0) return ERROR_ACCESS_DENIED;
+    r.keys.erase(path);
+    return ERROR_SUCCESS;
+  } catch (const std::bad_alloc&) {
+    return ERROR_OUTOFMEMORY;
+  }
 }
 
 KOVAX_COM_API void KovaxCom_SetRegistryDenied(int denied) {
   Registry& r = registry();
   std::lock_guard<std::mutex> guard(r.lock);
   r.denied = denied != 0;
-}
-
-KOVAX_COM_API void KovaxCom_ClearRegistry() {
-  Registry& r = registry();
-  std::lock_guard<std::mutex> guard(r.lock);
-  r.keys.clear();
 }

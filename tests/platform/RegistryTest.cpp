@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/KovaxCom.h"
+#include "tests/support/AllocationHooks.h"
 
 namespace kovax::test {
 namespace {
@@ -38,7 +39,7 @@ class RegistryKeys : public ::testing::Test {
  private:
   // The keys the cases make, deepest first (a key with subkeys cannot be deleted).
   void removeTree() const {
-    for (const char* below : {"Engine\\Version\\Build", "Engine\\Version", "Engine\\Child", "Engine", ""})
+    for (const char* below : {"Engine\\Version\\Build", "Engine\\Version", "Engine\\Child", "Engine", "Engine 2", ""})
       RegDeleteKeyA(HKEY_LOCAL_MACHINE, path(below).c_str());
   }
   std::string root_;
@@ -95,6 +96,10 @@ TEST_F(RegistryKeys, DeleteRefusesAKeyWithSubkeysAndRemovesALeaf) {
   HKEY key = nullptr;
   ASSERT_EQ(create("Engine\\Child", &key), ERROR_SUCCESS);
   RegCloseKey(key);
+  // A sibling whose name continues "Engine" with a character sorting below '\\' does not
+  // hide Engine's subkeys.
+  ASSERT_EQ(create("Engine 2", &key), ERROR_SUCCESS);
+  RegCloseKey(key);
   EXPECT_EQ(RegDeleteKeyA(HKEY_LOCAL_MACHINE, path("Engine").c_str()), ERROR_ACCESS_DENIED);
   EXPECT_TRUE(exists("Engine\\Child"));
   EXPECT_EQ(RegDeleteKeyA(HKEY_LOCAL_MACHINE, path("Engine\\Child").c_str()), ERROR_SUCCESS);
@@ -102,9 +107,43 @@ TEST_F(RegistryKeys, DeleteRefusesAKeyWithSubkeysAndRemovesALeaf) {
   EXPECT_EQ(RegDeleteKeyA(HKEY_LOCAL_MACHINE, path("Engine").c_str()), ERROR_SUCCESS);
   EXPECT_FALSE(exists("Engine"));
   EXPECT_EQ(RegDeleteKeyA(HKEY_LOCAL_MACHINE, path("Engine").c_str()), ERROR_FILE_NOT_FOUND);
+  EXPECT_TRUE(exists("Engine 2"));
 }
 
 #if !defined(_WIN32)
+// With no memory left, each call answers ERROR_OUTOFMEMORY and throws nothing.
+TEST_F(RegistryKeys, NoMemoryIsOutOfMemoryForEveryCall) {
+  HKEY key = nullptr;
+  ASSERT_EQ(create("Engine", &key), ERROR_SUCCESS);
+  RegCloseKey(key);
+  const std::string engine = path("Engine"), child = path("Engine\\Child");
+  struct Call {
+    const char* name;
+    LSTATUS (*run)(const std::string& engine, const std::string& child);
+  };
+  const Call calls[] = {
+      {"RegCreateKeyExA", [](const std::string&, const std::string& child) {
+         HKEY made = nullptr;
+         return RegCreateKeyExA(HKEY_LOCAL_MACHINE, child.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                KEY_ALL_ACCESS, nullptr, &made, nullptr);
+       }},
+      {"RegOpenKeyExA", [](const std::string& engine, const std::string&) {
+         HKEY opened = nullptr;
+         return RegOpenKeyExA(HKEY_LOCAL_MACHINE, engine.c_str(), 0, KEY_READ, &opened);
+       }},
+      {"RegDeleteKeyA", [](const std::string& engine, const std::string&) {
+         return RegDeleteKeyA(HKEY_LOCAL_MACHINE, engine.c_str());
+       }},
+  };
+  for (const Call& call : calls) {
+    failAllocationsFrom(1);
+    const LSTATUS status = call.run(engine, child);
+    stopFailingAllocations();
+    EXPECT_EQ(status, ERROR_OUTOFMEMORY) << call.name;
+  }
+  EXPECT_TRUE(exists("Engine"));
+}
+
 // The layer's switch for a registry that cannot be read.
 TEST_F(RegistryKeys, DeniedRegistryRefusesOpenAndCreateUntilAllowed) {
   HKEY key = nullptr;
