@@ -1,5 +1,6 @@
 // Apartments per thread, the class table, object creation.
 #include <mutex>
+#include <new>
 #include <vector>
 
 #include "platform/ComPlatform.h"
@@ -72,11 +73,16 @@ KOVAX_COM_API void WINAPI CoUninitialize() {
 
 KOVAX_COM_API HRESULT WINAPI CoRegisterClassObject(REFCLSID clsid, IUnknown* factory, DWORD, DWORD, DWORD* cookie) {
   if (!factory || !cookie) return E_INVALIDARG;
-  factory->AddRef();
   ClassTable& t = classTable();
   std::lock_guard<std::mutex> guard(t.lock);
+  try {
+    t.entries.push_back(ClassEntry{clsid, factory, t.nextCookie});
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  }
+  // The table holds its reference only once the entry is in.
+  factory->AddRef();
   *cookie = t.nextCookie++;
-  t.entries.push_back(ClassEntry{clsid, factory, *cookie});
   ++kovax::platform::counters().registeredClasses;
   return S_OK;
 }

@@ -9,7 +9,32 @@
 
 namespace {
 
-thread_local IErrorInfo* currentErrorInfo = nullptr;
+// The thread's error object; released when replaced, handed over, or when the thread ends.
+class ErrorInfoSlot {
+ public:
+  ErrorInfoSlot() = default;
+  ErrorInfoSlot(const ErrorInfoSlot&) = delete;
+  ErrorInfoSlot& operator=(const ErrorInfoSlot&) = delete;
+  ~ErrorInfoSlot() { reset(nullptr); }
+
+  // Holds info (taking a reference of its own) and releases what it held.
+  void reset(IErrorInfo* info) {
+    if (info) info->AddRef();
+    IErrorInfo* old = info_;
+    info_ = info;
+    if (old) old->Release();
+  }
+  // Hands the held object and its reference to the caller; the slot is empty after.
+  IErrorInfo* detach() {
+    IErrorInfo* info = info_;
+    info_ = nullptr;
+    return info;
+  }
+
+ private:
+  IErrorInfo* info_ = nullptr;
+};
+thread_local ErrorInfoSlot currentErrorInfo;
 
 BSTR copyOf(const std::wstring& s) { return SysAllocStringLen(s.data(), static_cast<UINT>(s.size())); }
 
@@ -73,7 +98,11 @@ class ErrorObject final : public IErrorInfo, public ICreateErrorInfo {
     return *out ? S_OK : E_OUTOFMEMORY;
   }
   static HRESULT take(std::wstring& s, LPOLESTR text) {
-    s = text ? text : L"";
+    try {
+      s = text ? text : L"";
+    } catch (const std::bad_alloc&) {
+      return E_OUTOFMEMORY;
+    }
     return S_OK;
   }
 
@@ -92,16 +121,12 @@ KOVAX_COM_API HRESULT WINAPI CreateErrorInfo(ICreateErrorInfo** info) {
 }
 
 KOVAX_COM_API HRESULT WINAPI SetErrorInfo(ULONG, IErrorInfo* info) {
-  if (info) info->AddRef();
-  IErrorInfo* old = currentErrorInfo;
-  currentErrorInfo = info;
-  if (old) old->Release();
+  currentErrorInfo.reset(info);
   return S_OK;
 }
 
 KOVAX_COM_API HRESULT WINAPI GetErrorInfo(ULONG, IErrorInfo** info) {
   if (!info) return E_INVALIDARG;
-  *info = currentErrorInfo;
-  currentErrorInfo = nullptr;
+  *info = currentErrorInfo.detach();
   return *info ? S_OK : S_FALSE;
 }

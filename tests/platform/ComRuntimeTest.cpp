@@ -4,10 +4,12 @@
 
 #include <cstdint>
 #include <ostream>
+#include <string>
 #include <thread>
 #include <utility>
 
 #include "common/KovaxCom.h"
+#include "tests/support/AllocationHooks.h"
 #include "tests/platform/CountedObjects.h"
 
 namespace kovax::test {
@@ -157,6 +159,70 @@ TEST_P(OleRunRunnable, RunsTheObjectOnceAndPassesItsResultOn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Results, OleRunRunnable, ::testing::Values(RunCase{S_OK}, RunCase{E_FAIL}));
+
+// An error object that counts its references, as a server's own error objects may be.
+class CountedErrorInfo : public IErrorInfo {
+ public:
+  ULONG refs() const { return refs_; }
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
+    if (!object) return E_POINTER;
+    *object = nullptr;
+    if (!IsEqualIID(riid, IID_IUnknown) && !IsEqualIID(riid, IID_IErrorInfo)) return E_NOINTERFACE;
+    *object = static_cast<IErrorInfo*>(this);
+    AddRef();
+    return S_OK;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+  ULONG STDMETHODCALLTYPE Release() override { return --refs_; }
+  HRESULT STDMETHODCALLTYPE GetGUID(GUID*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetSource(BSTR*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetDescription(BSTR*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetHelpFile(BSTR*) override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE GetHelpContext(DWORD*) override { return E_NOTIMPL; }
+
+ private:
+  ULONG refs_ = 1;  // the test's own
+};
+
+TEST(SetErrorInfo, AThreadEndingWithAnErrorObjectSetReleasesIt) {
+  CountedErrorInfo info;
+  ULONG whileSet = 0;
+  onNewThread([&] {
+    EXPECT_EQ(SetErrorInfo(0, &info), S_OK);
+    whileSet = info.refs();
+  });
+  EXPECT_EQ(whileSet, 2u);
+  EXPECT_EQ(info.refs(), 1u);
+}
+
+#if !defined(_WIN32)
+// An error object's texts are copied; with no memory left the copy answers E_OUTOFMEMORY
+// and keeps the text it had.
+TEST(CreateErrorInfo, SettingATextWithNoMemoryIsOutOfMemory) {
+  ICreateErrorInfo* info = nullptr;
+  ASSERT_EQ(CreateErrorInfo(&info), S_OK);
+  wchar_t before[] = L"the engine's first text";
+  wchar_t after[] = L"a text that needs memory to be kept";
+  using Setter = HRESULT (STDMETHODCALLTYPE ICreateErrorInfo::*)(LPOLESTR);
+  const Setter setters[] = {&ICreateErrorInfo::SetSource, &ICreateErrorInfo::SetDescription,
+                            &ICreateErrorInfo::SetHelpFile};
+  for (Setter set : setters) {
+    ASSERT_EQ((info->*set)(before), S_OK);
+    failAllocationsFrom(1);
+    const HRESULT hr = (info->*set)(after);
+    stopFailingAllocations();
+    EXPECT_EQ(hr, E_OUTOFMEMORY);
+  }
+  IErrorInfo* read = nullptr;
+  ASSERT_EQ(info->QueryInterface(IID_IErrorInfo, reinterpret_cast<void**>(&read)), S_OK);
+  BSTR description = nullptr;
+  ASSERT_EQ(read->GetDescription(&description), S_OK);
+  EXPECT_EQ(std::wstring(description), before);
+  SysFreeString(description);
+  read->Release();
+  info->Release();
+}
+#endif
 
 }  // namespace
 }  // namespace kovax::test
