@@ -76,11 +76,12 @@ void clearElements(SAFEARRAY* a) {
   }
 }
 
-// Offset of an element: indices[0] is the first (leftmost) dimension, stored last.
+// Offset of an element: indices[d] goes with the d-th bound given at creation (stored at
+// rgsabound[cDims - 1 - d]), and indices[0] varies fastest in memory, as on Windows.
 HRESULT elementAddress(SAFEARRAY* a, LONG* indices, void** where) {
   if (!a || !indices) return E_INVALIDARG;
   ULONG offset = 0, stride = 1;
-  for (USHORT d = a->cDims; d-- > 0;) {
+  for (USHORT d = 0; d < a->cDims; ++d) {
     const SAFEARRAYBOUND& b = a->rgsabound[a->cDims - 1 - d];
     LONG i = indices[d] - b.lLbound;
     if (i < 0 || static_cast<ULONG>(i) >= b.cElements) return DISP_E_BADINDEX;
@@ -222,8 +223,9 @@ KOVAX_COM_API HRESULT WINAPI SafeArrayGetElement(SAFEARRAY* a, LONG* indices, vo
     *static_cast<IUnknown**>(value) = item;
   } else if (a->fFeatures & FADF_BSTR) {
     BSTR item = *static_cast<BSTR*>(where);
-    *static_cast<BSTR*>(value) =
-        item ? SysAllocStringByteLen(reinterpret_cast<LPCSTR>(item), SysStringByteLen(item)) : nullptr;
+    BSTR copy = item ? SysAllocStringByteLen(reinterpret_cast<LPCSTR>(item), SysStringByteLen(item)) : nullptr;
+    if (item && !copy) return E_OUTOFMEMORY;
+    *static_cast<BSTR*>(value) = copy;
   } else if (a->fFeatures & FADF_VARIANT) {
     VariantInit(static_cast<VARIANT*>(value));
     return VariantCopy(static_cast<VARIANT*>(value), static_cast<VARIANT*>(where));
@@ -286,12 +288,25 @@ KOVAX_COM_API HRESULT WINAPI SafeArrayCopy(SAFEARRAY* a, SAFEARRAY** copy) {
   } else if (a->fFeatures & FADF_BSTR) {
     auto* from = static_cast<BSTR*>(a->pvData);
     auto* to = static_cast<BSTR*>(out->pvData);
-    for (ULONG i = 0; i < n; ++i)
-      to[i] = from[i] ? SysAllocStringByteLen(reinterpret_cast<LPCSTR>(from[i]), SysStringByteLen(from[i])) : nullptr;
+    for (ULONG i = 0; i < n; ++i) {
+      if (!from[i]) continue;
+      to[i] = SysAllocStringByteLen(reinterpret_cast<LPCSTR>(from[i]), SysStringByteLen(from[i]));
+      if (!to[i]) {
+        // No partial copy: the strings made so far go with it.
+        SafeArrayDestroy(out);
+        return E_OUTOFMEMORY;
+      }
+    }
   } else if (a->fFeatures & FADF_VARIANT) {
     auto* from = static_cast<VARIANT*>(a->pvData);
     auto* to = static_cast<VARIANT*>(out->pvData);
-    for (ULONG i = 0; i < n; ++i) VariantCopy(&to[i], &from[i]);
+    for (ULONG i = 0; i < n; ++i) {
+      HRESULT hr = VariantCopy(&to[i], &from[i]);
+      if (FAILED(hr)) {
+        SafeArrayDestroy(out);
+        return hr;
+      }
+    }
   } else {
     std::memcpy(out->pvData, a->pvData, static_cast<std::size_t>(n) * a->cbElements);
   }

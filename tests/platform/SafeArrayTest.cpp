@@ -200,5 +200,35 @@ TEST(SafeArrayBounds, LowerAndUpperBoundOfAVector) {
   EXPECT_EQ(SafeArrayDestroy(a), S_OK);
 }
 
+// A 2 x 3 array (first dimension from 0, second from 10): indices[0] goes with the first
+// bound given to SafeArrayCreate and varies fastest in memory; dimension 1 of the bound
+// queries is the first bound given; the descriptor keeps the bounds in reverse.
+TEST(SafeArrayBounds, TwoDimensionalElementsLieFirstIndexFastest) {
+  SAFEARRAYBOUND bounds[2] = {{2, 0}, {3, 10}};
+  SAFEARRAY* a = SafeArrayCreate(VT_I4, 2, bounds);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->rgsabound[0].cElements, 3u);
+  EXPECT_EQ(a->rgsabound[0].lLbound, 10);
+  EXPECT_EQ(a->rgsabound[1].cElements, 2u);
+  for (LONG j = 10; j < 13; ++j)
+    for (LONG i = 0; i < 2; ++i) {
+      LONG indices[2] = {i, j};
+      LONG value = 100 * i + j;
+      ASSERT_EQ(SafeArrayPutElement(a, indices, &value), S_OK) << "indices " << i << ", " << j;
+    }
+  const LONG* data = static_cast<const LONG*>(a->pvData);
+  const LONG expected[6] = {10, 110, 11, 111, 12, 112};
+  for (int k = 0; k < 6; ++k) EXPECT_EQ(data[k], expected[k]) << "element " << k << " in memory";
+  LONG upper = 0;
+  ASSERT_EQ(SafeArrayGetUBound(a, 1, &upper), S_OK);
+  EXPECT_EQ(upper, 1);
+  ASSERT_EQ(SafeArrayGetUBound(a, 2, &upper), S_OK);
+  EXPECT_EQ(upper, 12);
+  LONG outside[2] = {2, 10};
+  LONG value = 0;
+  EXPECT_EQ(SafeArrayGetElement(a, outside, &value), DISP_E_BADINDEX);
+  EXPECT_EQ(SafeArrayDestroy(a), S_OK);
+}
+
 }  // namespace
 }  // namespace kovax::test
