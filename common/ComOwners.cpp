@@ -1,15 +1,35 @@
 #include "common/ComOwners.h"
 
-#include <vector>
+#include <climits>
+#include <cstddef>
 
 namespace kovax {
 
+namespace {
+
+// The HRESULT for a failed code page conversion, from the thread's last error.
+HRESULT conversionFailure() {
+  const DWORD error = GetLastError();
+  return error != 0 ? HRESULT_FROM_WIN32(error) : E_FAIL;
+}
+
+}  // namespace
+
+// A code page may take several bytes for one character (and one byte for several), so
+// the lengths come from the conversions themselves, not from the input's size.
 Bstr::Bstr(const std::string& narrow) {
-  int n = static_cast<int>(narrow.size());
-  std::vector<WCHAR> wide(static_cast<std::size_t>(n) + 1, 0);
-  if (n > 0) MultiByteToWideChar(CP_ACP, 0, narrow.data(), n, wide.data(), n);
-  b_ = SysAllocStringLen(wide.data(), static_cast<UINT>(n));
-  if (!b_) throw ComError(E_OUTOFMEMORY);
+  if (narrow.size() > static_cast<std::size_t>(INT_MAX)) throw ComError(E_INVALIDARG);
+  const int bytes = static_cast<int>(narrow.size());
+  const int chars = bytes > 0 ? MultiByteToWideChar(CP_ACP, 0, narrow.data(), bytes, nullptr, 0) : 0;
+  if (bytes > 0 && chars <= 0) throw ComError(conversionFailure());
+  BSTR b = SysAllocStringLen(nullptr, static_cast<UINT>(chars));
+  if (!b) throw ComError(E_OUTOFMEMORY);
+  if (chars > 0 && MultiByteToWideChar(CP_ACP, 0, narrow.data(), bytes, b, chars) != chars) {
+    const HRESULT hr = conversionFailure();
+    SysFreeString(b);
+    throw ComError(hr);
+  }
+  b_ = b;
 }
 
 Bstr& Bstr::operator=(Bstr&& other) noexcept {
@@ -23,10 +43,14 @@ Bstr& Bstr::operator=(Bstr&& other) noexcept {
 
 std::string Bstr::toNarrow(BSTR text) {
   if (!text) return {};
-  int n = static_cast<int>(SysStringLen(text));
-  if (n == 0) return {};
-  std::string out(static_cast<std::size_t>(n), '\0');
-  WideCharToMultiByte(CP_ACP, 0, text, n, &out[0], n, nullptr, nullptr);
+  const int chars = static_cast<int>(SysStringLen(text));
+  if (chars <= 0) return {};
+  const int bytes = WideCharToMultiByte(CP_ACP, 0, text, chars, nullptr, 0, nullptr, nullptr);
+  if (bytes <= 0) throw ComError(conversionFailure());
+  std::string out(static_cast<std::size_t>(bytes), '\0');
+  const int written = WideCharToMultiByte(CP_ACP, 0, text, chars, &out[0], bytes, nullptr, nullptr);
+  if (written <= 0) throw ComError(conversionFailure());
+  out.resize(static_cast<std::size_t>(written));
   return out;
 }
 

@@ -1,5 +1,6 @@
 // BSTR: a length-prefixed wide string. The 4-byte prefix holds the byte length and
 // sits directly before the characters; the characters end with a zero.
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -32,6 +33,8 @@ KOVAX_COM_API BSTR WINAPI SysAllocString(const OLECHAR* text) {
 }
 
 KOVAX_COM_API BSTR WINAPI SysAllocStringLen(const OLECHAR* text, UINT chars) {
+  // A length whose byte count a UINT cannot hold is refused, not wrapped to a short string.
+  if (chars > UINT_MAX / sizeof(OLECHAR)) return nullptr;
   return allocateBytes(text, static_cast<UINT>(chars * sizeof(OLECHAR)));
 }
 
