@@ -4,7 +4,9 @@
 //
 // On x86 it works on the x87 control word and MXCSR directly: on entry they are written
 // only when the caller had something unmasked, so the common case (a host with every
-// exception masked) stays cheap on the hot path of every request.
+// exception masked) stays cheap on the hot path of every request. The statements that
+// write a control word or clear the flags clobber memory, so that the compiler keeps the
+// loads and stores of the call's floating-point work on their side of them.
 #pragma once
 
 #include <cstdint>
@@ -24,11 +26,11 @@ class FpGuard {
     __asm__ __volatile__("stmxcsr %0" : "=m"(mxcsr_));
     const uint16_t x87Masked = static_cast<uint16_t>(x87_ | kX87Masks);
     if (x87Masked != x87_) {
-      __asm__ __volatile__("fnclex");
-      __asm__ __volatile__("fldcw %0" : : "m"(x87Masked));
+      __asm__ __volatile__("fnclex" : : : "memory");
+      __asm__ __volatile__("fldcw %0" : : "m"(x87Masked) : "memory");
     }
     const uint32_t mxcsrMasked = (mxcsr_ | kSseMasks) & ~kSseFlags;
-    if (mxcsrMasked != mxcsr_) __asm__ __volatile__("ldmxcsr %0" : : "m"(mxcsrMasked));
+    if (mxcsrMasked != mxcsr_) __asm__ __volatile__("ldmxcsr %0" : : "m"(mxcsrMasked) : "memory");
   }
   FpGuard(const FpGuard&) = delete;
   FpGuard& operator=(const FpGuard&) = delete;
@@ -38,10 +40,10 @@ class FpGuard {
     // written back at once, which costs less than reading it after the call's work.
     uint16_t x87Status;
     __asm__ __volatile__("fnstsw %0" : "=m"(x87Status));
-    if (x87Status & kX87Flags) __asm__ __volatile__("fnclex");
+    if (x87Status & kX87Flags) __asm__ __volatile__("fnclex" : : : "memory");
     const uint32_t restored = mxcsr_ & ~kSseFlags;
-    __asm__ __volatile__("ldmxcsr %0" : : "m"(restored));
-    if ((x87_ | kX87Masks) != x87_) __asm__ __volatile__("fldcw %0" : : "m"(x87_));
+    __asm__ __volatile__("ldmxcsr %0" : : "m"(restored) : "memory");
+    if ((x87_ | kX87Masks) != x87_) __asm__ __volatile__("fldcw %0" : : "m"(x87_) : "memory");
   }
 
  private:
