@@ -61,47 +61,47 @@ HKEY openHandle(Registry& r, const std::string& path) {
   return reinterpret_cast<HKEY>(h);
 }
 
-}  // namespace
-
-KOVAX_COM_API LSTATUS WINAPI RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM, void*,
-                                             PHKEY result, DWORD* disposition) {
-  if (!result) return ERROR_INVALID_PARAMETER;
+// What every call that names a key does first: the lock, the denied switch, the key's
+// path. `body` runs under the lock; an allocation failure answers ERROR_OUTOFMEMORY, as
+// the system's calls answer with a status and never throw.
+template <class Body>
+LSTATUS onKey(HKEY key, LPCSTR subKey, Body&& body) {
   try {
     Registry& r = registry();
     std::lock_guard<std::mutex> guard(r.lock);
     if (r.denied) return ERROR_ACCESS_DENIED;
-    std::string path = pathOf(r, key, subKey);
+    const std::string path = pathOf(r, key, subKey);
     if (path.empty()) return ERROR_INVALID_HANDLE;
-    bool existed = isRoot(path) || r.keys.count(path) > 0;
-    // Every key on the way is created too.
-    for (std::size_t at = path.find('\\'); at != std::string::npos; at = path.find('\\', at + 1))
-      r.keys.insert(path.substr(0, at));
-    if (!isRoot(path)) r.keys.insert(path);
-    r.keys.erase("hklm");
-    r.keys.erase("hkcr");
-    r.keys.erase("hkcu");
-    if (disposition) *disposition = existed ? REG_OPENED_EXISTING_KEY : REG_CREATED_NEW_KEY;
-    *result = openHandle(r, path);
-    return ERROR_SUCCESS;
+    return body(r, path);
   } catch (const std::bad_alloc&) {
     return ERROR_OUTOFMEMORY;
   }
 }
 
+}  // namespace
+
+KOVAX_COM_API LSTATUS WINAPI RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM, void*,
+                                             PHKEY result, DWORD* disposition) {
+  if (!result) return ERROR_INVALID_PARAMETER;
+  return onKey(key, subKey, [&](Registry& r, const std::string& path) {
+    const bool existed = isRoot(path) || r.keys.count(path) > 0;
+    // Every key on the way is created too; the roots always exist and are not kept.
+    for (std::size_t at = path.find('\\', path.find('\\') + 1); at != std::string::npos; at = path.find('\\', at + 1))
+      r.keys.insert(path.substr(0, at));
+    if (!isRoot(path)) r.keys.insert(path);
+    if (disposition) *disposition = existed ? REG_OPENED_EXISTING_KEY : REG_CREATED_NEW_KEY;
+    *result = openHandle(r, path);
+    return ERROR_SUCCESS;
+  });
+}
+
 KOVAX_COM_API LSTATUS WINAPI RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD, REGSAM, PHKEY result) {
   if (!result) return ERROR_INVALID_PARAMETER;
-  try {
-    Registry& r = registry();
-    std::lock_guard<std::mutex> guard(r.lock);
-    if (r.denied) return ERROR_ACCESS_DENIED;
-    std::string path = pathOf(r, key, subKey);
-    if (path.empty()) return ERROR_INVALID_HANDLE;
+  return onKey(key, subKey, [&](Registry& r, const std::string& path) {
     if (!isRoot(path) && r.keys.count(path) == 0) return ERROR_FILE_NOT_FOUND;
     *result = openHandle(r, path);
     return ERROR_SUCCESS;
-  } catch (const std::bad_alloc&) {
-    return ERROR_OUTOFMEMORY;
-  }
+  });
 }
 
 KOVAX_COM_API LSTATUS WINAPI RegCloseKey(HKEY key) {
@@ -113,12 +113,7 @@ KOVAX_COM_API LSTATUS WINAPI RegCloseKey(HKEY key) {
 
 // Deletes a key that has no subkeys, as Windows does.
 KOVAX_COM_API LSTATUS WINAPI RegDeleteKeyA(HKEY key, LPCSTR subKey) {
-  try {
-    Registry& r = registry();
-    std::lock_guard<std::mutex> guard(r.lock);
-    if (r.denied) return ERROR_ACCESS_DENIED;
-    std::string path = pathOf(r, key, subKey);
-    if (path.empty()) return ERROR_INVALID_HANDLE;
+  return onKey(key, subKey, [&](Registry& r, const std::string& path) {
     if (r.keys.count(path) == 0) return ERROR_FILE_NOT_FOUND;
     // Subkeys sort together from path + "\\"; a sibling such as "path 2" sorts before them.
     const std::string children = path + "\\";
@@ -126,9 +121,7 @@ KOVAX_COM_API LSTATUS WINAPI RegDeleteKeyA(HKEY key, LPCSTR subKey) {
     if (next != r.keys.end() && next->compare(0, children.size(), children) == 0) return ERROR_ACCESS_DENIED;
     r.keys.erase(path);
     return ERROR_SUCCESS;
-  } catch (const std::bad_alloc&) {
-    return ERROR_OUTOFMEMORY;
-  }
+  });
 }
 
 KOVAX_COM_API void KovaxCom_SetRegistryDenied(int denied) {
