@@ -19,8 +19,8 @@
 #include "common/ComOwners.h"
 #include "common/ComPtr.h"
 #include "engine/com/ZivAreControl.h"
-#include "engine/thermo/Csv.h"
-#include "engine/thermo/Thermo.h"
+#include "engine/thermo/model/Csv.h"
+#include "engine/thermo/model/Mixture.h"
 #include "link/BreInterfaces.h"
 
 const char* ref_mixtures_csv();

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/thermo/Flash.h"
+#include "engine/thermo/equilibrium/Flash.h"
 
 namespace {
 

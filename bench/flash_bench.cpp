@@ -20,7 +20,7 @@
 #include "common/ComOwners.h"
 #include "common/ComPtr.h"
 #include "engine/com/ZivAreControl.h"
-#include "engine/thermo/Thermo.h"
+#include "engine/thermo/model/Mixture.h"
 #include "host/HostServices.h"
 #include "host/KovaxFlashRoutine.h"
 #include "host/KovaxGetCas.h"

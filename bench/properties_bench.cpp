@@ -22,7 +22,7 @@
 #include "common/ComOwners.h"
 #include "common/ComPtr.h"
 #include "engine/com/ZivAreControl.h"
-#include "engine/thermo/Thermo.h"
+#include "engine/thermo/model/Mixture.h"
 #include "host/KovaxGetCas.h"
 #include "host/KovaxPropertyRoutine.h"
 #include "hostsim/HostControl.h"

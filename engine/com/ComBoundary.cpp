@@ -5,7 +5,7 @@
 #include "common/ComOwners.h"
 #include "common/ComPtr.h"
 #include "engine/com/EngineErrors.h"
-#include "engine/thermo/Thermo.h"
+#include "engine/thermo/model/Mixture.h"
 
 namespace zivare::com {
 namespace {

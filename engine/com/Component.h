@@ -2,7 +2,7 @@
 #pragma once
 
 #include "engine/com/EngineObject.h"
-#include "engine/thermo/Thermo.h"
+#include "engine/thermo/model/Mixture.h"
 
 namespace zivare::com {
 

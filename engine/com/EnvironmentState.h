@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/thermo/Thermo.h"
+#include "engine/thermo/model/Mixture.h"
 
 namespace zivare::com {
 

@@ -4,7 +4,7 @@
 
 #include "engine/com/ArrayArgs.h"
 #include "engine/com/Environment.h"
-#include "engine/thermo/InputChecks.h"
+#include "engine/thermo/model/InputChecks.h"
 
 namespace zivare::com {
 namespace {

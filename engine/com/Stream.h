@@ -7,7 +7,7 @@
 
 #include "engine/com/EngineObject.h"
 #include "engine/com/EnvironmentState.h"
-#include "engine/thermo/Flash.h"
+#include "engine/thermo/equilibrium/Flash.h"
 
 namespace zivare::com {
 

@@ -7,8 +7,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "engine/thermo/Flash.h"
-#include "engine/thermo/Thermo.h"
+#include "engine/thermo/equilibrium/Flash.h"
+#include "engine/thermo/model/Mixture.h"
 #include "tests/cli/CliRunner.h"
 
 namespace zt = zivare::thermo;

@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "engine/com/ZivAreControl.h"
-#include "engine/thermo/Csv.h"
+#include "engine/thermo/model/Csv.h"
 
 const char* ref_mixtures_csv();
 

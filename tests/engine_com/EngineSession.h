@@ -8,7 +8,7 @@
 
 #include "common/ComOwners.h"
 #include "common/ComPtr.h"
-#include "engine/thermo/Thermo.h"
+#include "engine/thermo/model/Mixture.h"
 #include "link/BreInterfaces.h"
 
 namespace engine_test {

@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "engine/com/EngineErrors.h"
-#include "engine/thermo/Flash.h"
+#include "engine/thermo/equilibrium/Flash.h"
 #include "tests/engine_com/EngineSession.h"
 
 namespace engine_test {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/thermo/Flash.h"
+#include "engine/thermo/equilibrium/Flash.h"
 
 namespace flashtest {
 

@@ -6,16 +6,17 @@
 #include <limits>
 #include <string>
 
-#include "engine/thermo/FlashScalar.h"
-#include "engine/thermo/RachfordRice.h"
-#include "engine/thermo/Stability.h"
+#include "engine/thermo/equilibrium/MonotoneRoot.h"
+#include "engine/thermo/equilibrium/RachfordRice.h"
+#include "engine/thermo/equilibrium/FlashTP.h"
+#include "engine/thermo/equilibrium/Stability.h"
 #include "tests/engine_flash/FlashChecks.h"
 #include "tests/engine_flash/ReferenceTable.h"
 
 namespace {
 
 using namespace zivare::thermo;
-using namespace zivare::thermo::flash_detail;
+using namespace zivare::thermo::equilibrium;
 
 double rrSum(const std::vector<double>& z, const std::vector<double>& K, double beta) {
   double s = 0;
@@ -195,14 +196,14 @@ TEST(Stability, AbsentComponentsMakeTheTestIndependentOfEarlierWork) {
     std::vector<double> trial;
     int iterations;
   };
-  auto test = [&](flash_detail::Workspace& ws) {
+  auto test = [&](equilibrium::FlashWorkspace& ws) {
     Outcome o{false, 0, std::vector<double>(n), 0};
     const int before = ws.iterations;
     o.found = findInstability(*rm.mixture, T, P, z.data(), Root::Stable, ws, o.trial.data(), &o.tm, true);
     o.iterations = ws.iterations - before;
     return o;
   };
-  flash_detail::Workspace fresh(n), used(n);
+  equilibrium::FlashWorkspace fresh(n), used(n);
   ASSERT_TRUE(flashTP(*rm.mixture, rm.z.data(), T, P, used, nullptr));
   const Outcome a = test(fresh), b = test(used);
   EXPECT_EQ(a.found, b.found);
@@ -258,10 +259,10 @@ TEST(FlashFailures, UnreachableSpecificationsFailAsNotConvergedNamingThem) {
     FlashSpec a, b;
     const char* message;
   } const cases[] = {
-      {{SpecType::Pressure, 1e6}, {SpecType::Enthalpy, -1e12}, "P-H flash did not converge at P=1e+06 Pa, H=-1e+12 J/mol"},
-      {{SpecType::Pressure, 1e6}, {SpecType::Entropy, -1e9}, "P-S flash did not converge at P=1e+06 Pa, S=-1e+09 J/(mol K)"},
+      {{SpecType::Pressure, 1e6}, {SpecType::Enthalpy, -1e12}, "P-H flash did not converge at P=1000000 Pa, H=-1e+12 J/mol"},
+      {{SpecType::Pressure, 1e6}, {SpecType::Entropy, -1e9}, "P-S flash did not converge at P=1000000 Pa, S=-1000000000 J/(mol K)"},
       {{SpecType::Temperature, 300}, {SpecType::Enthalpy, 1e12}, "T-H flash did not converge at T=300 K, H=1e+12 J/mol"},
-      {{SpecType::Temperature, 5}, {SpecType::Pressure, 1e6}, "T-P flash did not converge at T=5 K, P=1e+06 Pa"},
+      {{SpecType::Temperature, 5}, {SpecType::Pressure, 1e6}, "T-P flash did not converge at T=5 K, P=1000000 Pa"},
   };
   for (const Case& c : cases) {
     try {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/thermo/Flash.h"
-#include "engine/thermo/Thermo.h"
+#include "engine/thermo/equilibrium/Flash.h"
+#include "engine/thermo/model/Mixture.h"
 
 namespace flashtest {
 

@@ -3,7 +3,7 @@
 #include <map>
 #include <stdexcept>
 
-#include "engine/thermo/Csv.h"
+#include "engine/thermo/model/Csv.h"
 
 const char* ref_flash_results_csv();
 const char* ref_flash_phases_csv();

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/thermo/Thermo.h"
+#include "engine/thermo/model/Mixture.h"
 
 namespace kovax::test {
 

@@ -11,8 +11,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/thermo/Csv.h"
-#include "engine/thermo/Thermo.h"
+#include "engine/thermo/model/Csv.h"
+#include "engine/thermo/model/Mixture.h"
 #include "tests/properties/Bits.h"
 #include "tests/properties/EngineValues.h"
 #include "tests/properties/PropertyHost.h"

@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "engine/com/ZivAreControl.h"
-#include "engine/thermo/Thermo.h"
+#include "engine/thermo/model/Mixture.h"
 #include "hostsim/HostControl.h"
 #include "tests/support/HostTranscript.h"
 

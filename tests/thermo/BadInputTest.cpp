@@ -6,7 +6,7 @@
 #include <functional>
 #include <limits>
 
-#include "engine/thermo/Thermo.h"
+#include "engine/thermo/model/Mixture.h"
 
 namespace zivare::thermo {
 namespace {

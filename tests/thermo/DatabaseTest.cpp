@@ -1,7 +1,7 @@
 // The shipped constants and interaction parameters, looked up as the COM server does.
 #include <gtest/gtest.h>
 
-#include "engine/thermo/Thermo.h"
+#include "engine/thermo/model/Mixture.h"
 
 namespace zivare::thermo {
 namespace {

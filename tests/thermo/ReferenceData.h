@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/thermo/Csv.h"
-#include "engine/thermo/Thermo.h"
+#include "engine/thermo/model/Csv.h"
+#include "engine/thermo/model/Mixture.h"
 
 namespace zivare::thermo::test {
 

@@ -1,0 +1,42 @@
+// Two-specification flashes of a feed on a Mixture: stability analysis, vapour, first
+// and second liquid, bubble and dew points. A flash that does not converge throws
+// ThermoError(NotConverged) naming the specified pair and its values; it never returns
+// an unconverged state.
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "engine/thermo/model/Mixture.h"
+
+namespace zivare::thermo {
+
+// Specification types, numbered as the engine's Solve takes them.
+enum class SpecType : int { Temperature = 0, Pressure = 1, VapourFraction = 2, Enthalpy = 26, Entropy = 29 };
+
+struct FlashSpec {
+  SpecType type;
+  double value;  // K, Pa, mole fraction of feed, J/mol, J/(mol K)
+};
+
+// Phase slots: 0 vapour, 1 first liquid, 2 second liquid (the one richer in water when
+// water is present, else the denser one).
+struct FlashPhase {
+  bool present = false;   // amount > 0, or the incipient phase at a bubble or dew point
+  double amount = 0;      // fraction of the feed (0 for an incipient or absent phase)
+  Root root = Root::Vapour;
+  std::vector<double> x;  // mole fractions, in the mixture's order (empty when absent)
+};
+
+struct FlashResult {
+  double T = 0, P = 0;
+  std::array<FlashPhase, 3> phases;
+  double H = 0, S = 0;  // overall molar enthalpy and entropy of the feed at the result
+  int iterations = 0;
+};
+
+// Any of the pairs T-P, P-H, P-S, P-VF, T-VF, T-H, in either order. Another pair, a
+// value out of range or a bad feed: ThermoError(InvalidInput).
+FlashResult flash(const Mixture& mixture, const std::vector<double>& z, FlashSpec first, FlashSpec second);
+
+}  // namespace zivare::thermo

@@ -1,0 +1,145 @@
+// The T-P flash: stability of the feed, the split it suggests, and where water is
+// present a second liquid found by testing the split in turn.
+#include "engine/thermo/equilibrium/FlashTP.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/thermo/equilibrium/FlashWorkspace.h"
+#include "engine/thermo/equilibrium/PhaseSplit.h"
+#include "engine/thermo/equilibrium/SecondLiquid.h"
+#include "engine/thermo/equilibrium/Stability.h"
+
+namespace zivare::thermo::equilibrium {
+
+namespace {
+
+void setSinglePhase(const double* z, FlashWorkspace& ws) {
+  ws.nPhases = 1;
+  ws.phase[0].beta = 1;
+  ws.phase[0].root = Root::Stable;
+  std::copy(z, z + ws.n, ws.phase[0].x.begin());
+}
+
+// Pins each phase to the root it converged on, so later evaluations cannot switch.
+void pinRoots(const Mixture& mixture, double T, double P, FlashWorkspace& ws) {
+  for (int k = 0; k < ws.nPhases; ++k) {
+    PhaseWork& p = ws.phase[k];
+    p.Z = mixture.lnPhi(T, P, p.x.data(), Root::Stable, p.lnPhi.data());
+    const double zv = mixture.lnPhi(T, P, p.x.data(), Root::Vapour, ws.lnPhiTrial.data());
+    p.root = std::fabs(zv - p.Z) <= 1e-12 * zv ? Root::Vapour : Root::Liquid;
+  }
+}
+
+// Starts a split of z into the feed-like phase 0 and the trial phase 1.
+bool startFromTrial(const double* z, const double* trial, FlashWorkspace& ws) {
+  const std::size_t n = ws.n;
+  ws.nPhases = 2;
+  for (std::size_t i = 0; i < n; ++i) ws.K[i] = z[i] > 0 ? trial[i] / z[i] : 1;
+  ws.phase[0].root = ws.phase[1].root = Root::Stable;
+  ws.phase[1].beta = 0.5;
+  splitFromK(z, ws);
+  return ws.nPhases == 2;
+}
+
+// A small amount of the trial phase beside the feed: a start that cannot fall into the
+// trivial solution at once.
+void startNearFeed(const double* z, const double* trial, FlashWorkspace& ws) {
+  const std::size_t n = ws.n;
+  ws.nPhases = 2;
+  double beta = 1e-2;
+  for (std::size_t i = 0; i < n; ++i)
+    if (z[i] > 0) beta = std::min(beta, 0.5 * z[i] / trial[i]);
+  double s = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    ws.phase[1].x[i] = trial[i];
+    ws.phase[0].x[i] = (z[i] - beta * trial[i]) / (1 - beta);
+    s += ws.phase[0].x[i];
+  }
+  for (std::size_t i = 0; i < n; ++i) ws.phase[0].x[i] /= s;
+  ws.phase[0].beta = 1 - beta;
+  ws.phase[1].beta = beta;
+  ws.phase[0].root = ws.phase[1].root = Root::Stable;
+}
+
+// With two phases converged, looks for a third (a second liquid) and converges it. The
+// trial phase starts beside the two converged ones; the first substitution step takes its
+// K values from the fugacities, which at a stationary point of negative tangent-plane
+// distance make Rachford-Rice give it a positive amount. A split that loses a phase on
+// the way is tested again. Returns false when the two-phase answer left is unstable.
+bool addThirdPhase(const Mixture& mixture, const double* z, double T, double P, FlashWorkspace& ws) {
+  const std::size_t n = ws.n;
+  for (int attempt = 0;; ++attempt) {
+    if (ws.nPhases != 2) return true;
+    double tm;
+    int tested = -1;
+    const int big = ws.phase[0].beta >= ws.phase[1].beta ? 0 : 1;
+    for (int k : {big, 1 - big})
+      if (findInstability(mixture, T, P, ws.phase[k].x.data(), ws.phase[k].root, ws, ws.trial.data(), &tm, true)) {
+        tested = k;
+        break;
+      }
+    if (tested < 0) return true;
+    if (attempt == 3) return false;
+    saveSplit(ws, ws.backup);
+    ws.nPhases = 3;
+    PhaseWork& third = ws.phase[2];
+    std::copy(ws.trial.begin(), ws.trial.begin() + static_cast<std::ptrdiff_t>(n), third.x.begin());
+    third.root = Root::Stable;
+    third.beta = 0.1 * ws.phase[tested].beta;
+    ws.phase[tested].beta -= third.beta;
+    const SplitStatus s = convergeSplit(mixture, z, T, P, ws);
+    if (s == SplitStatus::Converged && ws.nPhases == 3) return true;
+    if (s != SplitStatus::Converged || ws.nPhases < 2) {
+      loadSplit(ws.backup, ws);
+      evaluatePhases(mixture, T, P, ws, false, false);
+      return false;
+    }
+  }
+}
+
+bool flashTPWithin(const Mixture& mixture, const double* z, double T, double P, FlashWorkspace& ws, const Split* warm) {
+  const bool twoLiquids = mayFormTwoLiquids(mixture);
+  if (warm && warm->nPhases >= 2) {
+    ws.nPhases = warm->nPhases;
+    for (int k = 0; k < warm->nPhases; ++k) {
+      ws.phase[k].beta = warm->beta[k];
+      ws.phase[k].root = Root::Stable;
+      std::copy(warm->x[k].begin(), warm->x[k].end(), ws.phase[k].x.begin());
+    }
+    if (convergeSplit(mixture, z, T, P, ws) == SplitStatus::Converged && ws.nPhases == warm->nPhases) {
+      const bool stable = ws.nPhases != 2 || !twoLiquids || addThirdPhase(mixture, z, T, P, ws);
+      if (stable && ws.nPhases >= 2) {
+        pinRoots(mixture, T, P, ws);
+        return true;
+      }
+    }
+  }
+  setSinglePhase(z, ws);
+  double tm;
+  if (!findInstability(mixture, T, P, z, Root::Stable, ws, ws.trial.data(), &tm)) {
+    pinRoots(mixture, T, P, ws);
+    return true;
+  }
+  SplitStatus s = SplitStatus::Failed;
+  if (startFromTrial(z, ws.trial.data(), ws)) s = convergeSplit(mixture, z, T, P, ws);
+  if (s != SplitStatus::Converged) {
+    startNearFeed(z, ws.trial.data(), ws);
+    s = convergeSplit(mixture, z, T, P, ws);
+  }
+  if (s != SplitStatus::Converged || ws.nPhases < 2) return false;
+  // A two-phase split left unstable would be a wrong answer: not converged.
+  if (ws.nPhases == 2 && twoLiquids && !addThirdPhase(mixture, z, T, P, ws)) return false;
+  pinRoots(mixture, T, P, ws);
+  return true;
+}
+
+}  // namespace
+
+bool flashTP(const Mixture& mixture, const double* z, double T, double P, FlashWorkspace& ws, const Split* warm) {
+  // A search cut short by the budget may look like an answer (a stability test that ran
+  // out reads as stable): refuse whatever comes back once the budget is spent.
+  return !budgetSpent(ws) && flashTPWithin(mixture, z, T, P, ws, warm) && !budgetSpent(ws);
+}
+
+}  // namespace zivare::thermo::equilibrium

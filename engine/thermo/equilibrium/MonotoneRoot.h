@@ -1,0 +1,94 @@
+// One-dimensional solve of the outer loops: Newton's method in ln x kept inside a bracket.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+
+namespace zivare::thermo::equilibrium {
+
+struct ScalarOutcome {
+  bool converged = false;
+  bool innerFailed = false;
+  double x = 0, residual = 0;
+  int iterations = 0;
+};
+
+// Solves F(x) = 0 for x > 0 where F increases with x (or decreases: `increasing` false).
+// eval(x, F, dFdx) returns false when the inner flash failed. Steps are at most a factor
+// `maxFactor`; once a sign change is seen the iterate never leaves the bracket, and a
+// Newton step that would is replaced by a geometric bisection. x stays inside
+// [xMin, xMax]: a root the iterate would have to leave that range for is not found.
+// A failed inner flash is retried nearer the last point that worked.
+template <class Eval>
+ScalarOutcome solveMonotone(Eval&& eval, double x0, bool increasing, double ftol, double maxFactor, int maxIt,
+                            double xMin, double xMax) {
+  ScalarOutcome out;
+  const double s = increasing ? 1 : -1;
+  double lo = 0, hi = 0, Glo = 0, Ghi = 0;
+  bool hasLo = false, hasHi = false;
+  double x = std::clamp(x0, xMin, xMax), prevAbs = 1e300, lastGood = 0;
+  int retries = 0;
+  for (int it = 1; it <= maxIt; ++it) {
+    out.iterations = it;
+    double F, dF;
+    if (!eval(x, F, dF)) {
+      // The inner flash failed here: step back halfway (geometrically) toward the last
+      // point that worked, which lies in the same bracket, a few times before giving up.
+      if (lastGood > 0 && retries < 4) {
+        ++retries;
+        x = std::sqrt(x * lastGood);
+        continue;
+      }
+      out.innerFailed = true;
+      out.x = x;
+      return out;
+    }
+    lastGood = x;
+    out.x = x;
+    out.residual = std::fabs(F);
+    if (std::fabs(F) <= ftol) {
+      out.converged = true;
+      return out;
+    }
+    const double G = s * F, dG = s * dF * x;  // dG / d ln x
+    if (G < 0) {
+      hasLo = true;
+      lo = x;
+      Glo = G;
+    } else {
+      hasHi = true;
+      hi = x;
+      Ghi = G;
+    }
+    const double lim = std::log(maxFactor);
+    double dlnx;
+    if (dG > 0 && std::isfinite(dG))
+      dlnx = std::clamp(-G / dG, -lim, lim);
+    else
+      dlnx = G < 0 ? lim : -lim;
+    double xn = x * std::exp(dlnx);
+    const bool slow = std::fabs(F) > 0.5 * prevAbs;
+    prevAbs = std::fabs(F);
+    if (hasLo && hasHi) {
+      const bool outside = !(xn > std::min(lo, hi) && xn < std::max(lo, hi));
+      if (outside || (slow && it > 3)) {
+        // Regula falsi in ln x, pulled toward the middle, when Newton misbehaves.
+        const double a = std::log(lo), b = std::log(hi);
+        double t = Glo / (Glo - Ghi);
+        t = std::clamp(t, 0.1, 0.9);
+        xn = std::exp(a + t * (b - a));
+      }
+    }
+    const double inRange = std::clamp(xn, xMin, xMax);
+    if (inRange != xn && inRange == x) return out;  // held at the edge: no answer inside the range
+    xn = inRange;
+    if (std::fabs(xn - x) <= 1e-15 * x) {
+      out.converged = std::fabs(F) <= 1e3 * ftol;
+      return out;
+    }
+    x = xn;
+  }
+  return out;
+}
+
+}  // namespace zivare::thermo::equilibrium

@@ -1,0 +1,13 @@
+// Bubble and dew points, and any fixed vapour fraction of a two-phase split, by Newton's method.
+#pragma once
+
+#include "engine/thermo/equilibrium/FlashWorkspace.h"
+
+namespace zivare::thermo::equilibrium {
+
+// Phase boundary at fixed P (T unknown) or fixed T (P unknown) with vapour fraction
+// beta in [0, 1]: Newton on ln K and ln T (or ln P). On success fills ws with two phases.
+bool solveVapourFraction(const Mixture& mixture, const double* z, double beta, bool tUnknown, double& T,
+                         double& P, FlashWorkspace& ws, double* residual);
+
+}  // namespace zivare::thermo::equilibrium

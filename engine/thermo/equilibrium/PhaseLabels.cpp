@@ -1,0 +1,76 @@
+// Which slot each phase of a split goes to: 0 vapour, 1 first liquid, 2 second liquid.
+#include "engine/thermo/equilibrium/PhaseLabels.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/thermo/equilibrium/FlashWorkspace.h"
+#include "engine/thermo/equilibrium/SecondLiquid.h"
+
+namespace zivare::thermo::equilibrium {
+
+namespace {
+
+double massDensityIndex(const Mixture& mixture, const PhaseWork& p) {
+  double mw = 0;
+  for (std::size_t i = 0; i < mixture.size(); ++i) mw += p.x[i] * mixture.component(i).mw;
+  return mw / p.Z;  // proportional to the mass density at the split's T and P
+}
+
+}  // namespace
+
+double phaseIdentificationParameter(const Mixture& mixture, double T, double P, const double* x, Root root) {
+  return mixture.phaseIdentity(T, P, x, root).pip;
+}
+
+void phaseSlots(const Mixture& mixture, double T, double P, const FlashWorkspace& ws, int* slotOf) {
+  const int water = waterIndex(mixture);
+  auto richerInWater = [&](int a, int b) { return ws.phase[a].x[water] > ws.phase[b].x[water]; };
+  auto denser = [&](int a, int b) {
+    return massDensityIndex(mixture, ws.phase[a]) > massDensityIndex(mixture, ws.phase[b]);
+  };
+  auto heavierLiquid = [&](int a, int b) { return water >= 0 ? richerInWater(a, b) : denser(a, b); };
+  if (ws.nPhases == 1) {
+    const double pip = phaseIdentificationParameter(mixture, T, P, ws.phase[0].x.data(), ws.phase[0].root);
+    slotOf[0] = pip <= 1 ? 0 : 1;
+  } else if (ws.nPhases == 2) {
+    bool bothLiquid = false;
+    if (mayFormTwoLiquids(mixture))
+      bothLiquid =
+          phaseIdentificationParameter(mixture, T, P, ws.phase[0].x.data(), ws.phase[0].root) > 1 &&
+          phaseIdentificationParameter(mixture, T, P, ws.phase[1].x.data(), ws.phase[1].root) > 1;
+    if (bothLiquid) {
+      const bool firstHeavier = heavierLiquid(0, 1);
+      slotOf[0] = firstHeavier ? 2 : 1;
+      slotOf[1] = firstHeavier ? 1 : 2;
+    } else {
+      const bool firstLighter = denser(1, 0);
+      slotOf[0] = firstLighter ? 0 : 1;
+      slotOf[1] = firstLighter ? 1 : 0;
+    }
+  } else {
+    int v = 0;
+    for (int k = 1; k < 3; ++k)
+      if (denser(v, k)) v = k;
+    const int a = (v + 1) % 3, b = (v + 2) % 3;
+    slotOf[v] = 0;
+    slotOf[a] = heavierLiquid(a, b) ? 2 : 1;
+    slotOf[b] = heavierLiquid(a, b) ? 1 : 2;
+  }
+}
+
+void labelPhases(const Mixture& mixture, double T, double P, const FlashWorkspace& ws, FlashResult& result) {
+  const std::size_t n = ws.n;
+  int slotOf[kMaxPhases] = {-1, -1, -1};
+  phaseSlots(mixture, T, P, ws, slotOf);
+  for (auto& p : result.phases) p = FlashPhase{};
+  for (int k = 0; k < ws.nPhases; ++k) {
+    FlashPhase& out = result.phases[slotOf[k]];
+    out.present = true;
+    out.amount = ws.phase[k].beta;
+    out.root = ws.phase[k].root;
+    out.x.assign(ws.phase[k].x.begin(), ws.phase[k].x.begin() + static_cast<std::ptrdiff_t>(n));
+  }
+}
+
+}  // namespace zivare::thermo::equilibrium

@@ -1,0 +1,351 @@
+#include "engine/thermo/equilibrium/PhaseSplit.h"
+
+#include "engine/thermo/equilibrium/FlashWorkspace.h"
+#include "engine/thermo/equilibrium/LinearSolve.h"
+#include "engine/thermo/equilibrium/RachfordRice.h"
+#include "engine/thermo/equilibrium/SecondLiquid.h"
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+
+namespace zivare::thermo::equilibrium {
+
+// Rachford-Rice's fixed-size arrays hold every phase a split can have.
+static_assert(kMaxPhasesRR == kMaxPhases, "Rachford-Rice and the split must allow the same number of phases");
+
+namespace {
+
+constexpr double kFugacityTol = 1e-11;  // converged: max |ln f_a - ln f_b|
+constexpr double kTinyAmount = 1e-13;   // a phase this small has vanished
+
+double gibbsEnergy(const FlashWorkspace& ws) {
+  double g = 0;
+  for (int k = 0; k < ws.nPhases; ++k) {
+    const PhaseWork& p = ws.phase[k];
+    for (std::size_t i = 0; i < ws.n; ++i)
+      if (p.x[i] > 0) g += p.beta * p.x[i] * (std::log(p.x[i]) + p.lnPhi[i]);
+  }
+  return g;
+}
+
+// Phase amounts and compositions from the mole numbers of phases 1.. (phase 0 takes the rest).
+// Returns the index of a phase that vanished, or -1.
+int setFromMoles(const double* z, const double* moles, FlashWorkspace& ws) {
+  const std::size_t n = ws.n;
+  const int p = ws.nPhases;
+  PhaseWork& ref = ws.phase[0];
+  double sum0 = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    double rest = z[i];
+    for (int k = 1; k < p; ++k) rest -= moles[(k - 1) * n + i];
+    ref.x[i] = z[i] > 0 ? std::max(rest, 0.0) : 0;
+    sum0 += ref.x[i];
+  }
+  if (sum0 < kTinyAmount) return 0;
+  ref.beta = sum0;
+  for (std::size_t i = 0; i < n; ++i) ref.x[i] /= sum0;
+  for (int k = 1; k < p; ++k) {
+    PhaseWork& ph = ws.phase[k];
+    double s = 0;
+    for (std::size_t i = 0; i < n; ++i) s += moles[(k - 1) * n + i];
+    if (s < kTinyAmount) return k;
+    ph.beta = s;
+    for (std::size_t i = 0; i < n; ++i) ph.x[i] = moles[(k - 1) * n + i] / s;
+  }
+  return -1;
+}
+
+double maxFugacityGap(const double* z, const FlashWorkspace& ws, double* g) {
+  const std::size_t n = ws.n;
+  double worst = 0;
+  const PhaseWork& ref = ws.phase[0];
+  for (int k = 1; k < ws.nPhases; ++k) {
+    const PhaseWork& ph = ws.phase[k];
+    for (std::size_t i = 0; i < n; ++i) {
+      double r = 0;
+      if (z[i] > 0) r = std::log(ph.x[i]) + ph.lnPhi[i] - std::log(ref.x[i]) - ref.lnPhi[i];
+      if (g) g[(k - 1) * n + i] = r;
+      worst = std::max(worst, std::fabs(r));
+    }
+  }
+  return worst;
+}
+
+// False when a composition has gone non-finite or negative: K values that under- or
+// overflowed (far from any state the mixture can be in) leave the split meaningless.
+bool compositionsUsable(const FlashWorkspace& ws) {
+  for (int k = 0; k < ws.nPhases; ++k)
+    for (std::size_t i = 0; i < ws.n; ++i) {
+      const double x = ws.phase[k].x[i];
+      if (!(x >= 0) || !std::isfinite(x)) return false;
+    }
+  return true;
+}
+
+bool isTrivial(const FlashWorkspace& ws) {
+  for (int k = 1; k < ws.nPhases; ++k) {
+    double d = 0;
+    for (std::size_t i = 0; i < ws.n; ++i)
+      if (ws.phase[0].x[i] > 0) d = std::max(d, std::fabs(std::log(ws.phase[k].x[i] / ws.phase[0].x[i])));
+    if (d < 1e-5) return true;
+  }
+  return false;
+}
+
+SplitStatus newton(const Mixture& mixture, const double* z, double T, double P, FlashWorkspace& ws) {
+  const std::size_t n = ws.n;
+  // Phase 0's mole numbers come by difference from the feed, so it must be the phase with
+  // no trace components (a hydrocarbon at 1e-22 in water would be lost to rounding).
+  int ref = 0;
+  double bestMin = -1;
+  for (int k = 0; k < ws.nPhases; ++k) {
+    double lo = 1;
+    for (std::size_t i = 0; i < n; ++i)
+      if (z[i] > 0) lo = std::min(lo, ws.phase[k].x[i]);
+    if (lo > bestMin) {
+      bestMin = lo;
+      ref = k;
+    }
+  }
+  if (ref != 0) std::swap(ws.phase[0], ws.phase[ref]);
+  // Newton needs a smooth Gibbs energy: each phase stays on the root it has now.
+  for (int k = 0; k < ws.nPhases; ++k) {
+    PhaseWork& ph = ws.phase[k];
+    if (ph.root != Root::Stable) continue;
+    const double zs = mixture.lnPhi(T, P, ph.x.data(), Root::Stable, ph.lnPhi.data());
+    const double zv = mixture.lnPhi(T, P, ph.x.data(), Root::Vapour, ws.lnPhiTrial.data());
+    ph.root = std::fabs(zv - zs) <= 1e-12 * zv ? Root::Vapour : Root::Liquid;
+  }
+  double* moles = ws.moles.data();
+  double* saved = ws.K2.data();
+  double* step = ws.step.data();
+  for (int k = 1; k < ws.nPhases; ++k)
+    for (std::size_t i = 0; i < n; ++i) moles[(k - 1) * n + i] = ws.phase[k].beta * ws.phase[k].x[i];
+  evaluatePhases(mixture, T, P, ws, true, false);
+  double G = gibbsEnergy(ws);
+  for (int it = 0; it < 60 && !budgetSpent(ws); ++it) {
+    const std::size_t m = buildHessian(z, ws);
+    double resid = 0;
+    for (std::size_t r = 0; r < m; ++r) resid = std::max(resid, std::fabs(ws.grad[r]));
+    if (resid < kFugacityTol) return isTrivial(ws) ? SplitStatus::Trivial : SplitStatus::Converged;
+    ++ws.iterations;
+    if (!luFactor(ws.hess.data(), m, ws.pivots.data())) return SplitStatus::Failed;
+    for (std::size_t r = 0; r < m; ++r) step[r] = -ws.grad[r];
+    luSolve(ws.hess.data(), m, ws.pivots.data(), step);
+    // Keep every mole number positive, component by component.
+    const int p = ws.nPhases;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (z[i] <= 0) continue;
+      double t = 1, toRef = 0;
+      for (int k = 1; k < p; ++k) {
+        const double s = step[(k - 1) * n + i], cur = moles[(k - 1) * n + i];
+        toRef += s;
+        if (s < 0 && cur + s <= 0) t = std::min(t, 0.9 * cur / -s);
+      }
+      const double ref = ws.phase[0].beta * ws.phase[0].x[i];
+      if (toRef > 0 && ref - toRef <= 0) t = std::min(t, 0.9 * ref / toRef);
+      for (int k = 1; k < p; ++k) step[(k - 1) * n + i] *= t;
+    }
+    std::copy(moles, moles + m, saved);
+    double lambda = 1;
+    bool accepted = false;
+    for (int half = 0; half < 12; ++half) {
+      for (std::size_t r = 0; r < m; ++r) moles[r] = saved[r] + lambda * step[r];
+      const int gone = setFromMoles(z, moles, ws);
+      if (gone >= 0) {
+        removePhase(ws, gone);
+        return SplitStatus::PhaseLost;
+      }
+      evaluatePhases(mixture, T, P, ws, true, false);
+      const double Gn = gibbsEnergy(ws);
+      if (std::isfinite(Gn) && Gn <= G + 1e-13 * (1 + std::fabs(G))) {
+        G = Gn;
+        accepted = true;
+        break;
+      }
+      lambda *= 0.5;
+    }
+    if (!accepted) return SplitStatus::Failed;
+  }
+  return SplitStatus::Failed;
+}
+
+}  // namespace
+
+void evaluatePhases(const Mixture& mixture, double T, double P, FlashWorkspace& ws, bool jacobian, bool dT) {
+  for (int k = 0; k < ws.nPhases; ++k) {
+    PhaseWork& p = ws.phase[k];
+    p.Z = mixture.lnPhi(T, P, p.x.data(), p.root, p.lnPhi.data(), dT ? p.dLnPhidT.data() : nullptr,
+                        jacobian ? p.jac.data() : nullptr);
+  }
+}
+
+void removePhase(FlashWorkspace& ws, int k) {
+  for (int j = k; j + 1 < ws.nPhases; ++j) std::swap(ws.phase[j], ws.phase[j + 1]);
+  --ws.nPhases;
+  double s = 0;
+  for (int j = 0; j < ws.nPhases; ++j) s += ws.phase[j].beta;
+  if (s > 0)
+    for (int j = 0; j < ws.nPhases; ++j) ws.phase[j].beta /= s;
+}
+
+bool splitFromK(const double* z, FlashWorkspace& ws) {
+  const std::size_t n = ws.n;
+  const double* K = ws.K.data();
+  if (ws.nPhases == 2) {
+    double beta = ws.phase[1].beta;
+    if (!rachfordRice2(z, K, n, beta, &ws.iterations)) {
+      // Every K on one side of 1: the feed is all one phase or all the other.
+      std::size_t i = 0;
+      while (i + 1 < n && z[i] <= 0) ++i;
+      ws.phase[1].beta = K[i] > 1 ? 1 : 0;
+      ws.phase[0].beta = 1 - ws.phase[1].beta;
+      return false;
+    }
+    double s0 = 0, s1 = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      const double x0 = z[i] / (1 + beta * (K[i] - 1));
+      ws.phase[0].x[i] = x0;
+      ws.phase[1].x[i] = K[i] * x0;
+      s0 += x0;
+      s1 += K[i] * x0;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      ws.phase[0].x[i] /= s0;
+      ws.phase[1].x[i] /= s1;
+    }
+    ws.phase[0].beta = 1 - beta;
+    ws.phase[1].beta = beta;
+    return beta > 0 && beta < 1;
+  }
+  const int p = ws.nPhases;
+  double beta[kMaxPhases];
+  for (int k = 0; k < p; ++k) beta[k] = ws.phase[k].beta;
+  if (!rachfordRiceMulti(z, K, n, p, beta, &ws.iterations)) return false;
+  for (int k = 0; k < p; ++k) ws.phase[k].beta = beta[k];
+  double sums[kMaxPhases] = {};
+  for (std::size_t i = 0; i < n; ++i) {
+    double e = beta[0];
+    for (int k = 1; k < p; ++k) e += beta[k] * K[(k - 1) * n + i];
+    const double x0 = z[i] / e;
+    ws.phase[0].x[i] = x0;
+    sums[0] += x0;
+    for (int k = 1; k < p; ++k) {
+      ws.phase[k].x[i] = K[(k - 1) * n + i] * x0;
+      sums[k] += ws.phase[k].x[i];
+    }
+  }
+  for (int k = 0; k < p; ++k)
+    for (std::size_t i = 0; i < n; ++i) ws.phase[k].x[i] /= sums[k];
+  for (int k = 0; k < p; ++k)
+    if (beta[k] <= 0) return false;
+  return true;
+}
+
+std::size_t buildHessian(const double* z, FlashWorkspace& ws) {
+  const std::size_t n = ws.n;
+  const int p = ws.nPhases;
+  const std::size_t m = n * static_cast<std::size_t>(p - 1);
+  double* H = ws.hess.data();
+  maxFugacityGap(z, ws, ws.grad.data());
+  auto A = [&](int k, std::size_t i, std::size_t j) {
+    const PhaseWork& ph = ws.phase[k];
+    double v = ph.jac[i * n + j] - 1;
+    if (i == j) v += 1 / ph.x[i];
+    return v / ph.beta;
+  };
+  for (int k = 1; k < p; ++k)
+    for (int l = 1; l < p; ++l)
+      for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = 0; j < n; ++j) {
+          const std::size_t r = (k - 1) * n + i, c = (l - 1) * n + j;
+          double v;
+          if (z[i] <= 0 || z[j] <= 0)
+            v = (r == c) ? 1 : 0;
+          else
+            v = A(0, i, j) + (k == l ? A(k, i, j) : 0);
+          H[r * m + c] = v;
+        }
+  return m;
+}
+
+SplitStatus convergeSplit(const Mixture& mixture, const double* z, double T, double P, FlashWorkspace& ws) {
+  const std::size_t n = ws.n;
+  if (ws.nPhases == 2 && !mayFormTwoLiquids(mixture)) {
+    // Vapour and liquid: the lighter phase on the vapour root, the other on the liquid
+    // root, as the phases of a vapour-liquid split are defined.
+    double zs[2];
+    for (int k = 0; k < 2; ++k) zs[k] = mixture.lnPhi(T, P, ws.phase[k].x.data(), Root::Stable, ws.lnPhiTrial.data());
+    const int light = zs[0] >= zs[1] ? 0 : 1;
+    ws.phase[light].root = Root::Vapour;
+    ws.phase[1 - light].root = Root::Liquid;
+  }
+  for (int round = 0; round < 3; ++round) {
+    // Successive substitution: more of it on later rounds, when Newton has failed.
+    const int maxSS = round == 0 ? 25 : 400;
+    const double switchTol = round == 0 ? 1e-2 : round == 1 ? 1e-5 : 1e-8;
+    int outside = 0;
+    for (int it = 1; it <= maxSS; ++it) {
+      if (budgetSpent(ws) || !compositionsUsable(ws)) return SplitStatus::Failed;
+      ++ws.iterations;
+      evaluatePhases(mixture, T, P, ws, false, false);
+      const int p = ws.nPhases;
+      const std::size_t m = n * static_cast<std::size_t>(p - 1);
+      double change = 0, largest = 0;
+      for (int k = 1; k < p; ++k)
+        for (std::size_t i = 0; i < n; ++i) {
+          const std::size_t r = (k - 1) * n + i;
+          const double v = ws.phase[0].lnPhi[i] - ws.phase[k].lnPhi[i];
+          ws.deltaPrev[r] = ws.delta[r];
+          ws.delta[r] = it == 1 ? 1.0 : v - ws.lnK[r];
+          ws.lnK[r] = v;
+          if (z[i] > 0) {
+            change = std::max(change, std::fabs(ws.delta[r]));
+            largest = std::max(largest, std::fabs(v));
+          }
+        }
+      if (largest < 1e-4) return SplitStatus::Trivial;
+      if (it > 2 && it % 5 == 0) {
+        double num = 0, den = 0;
+        for (std::size_t r = 0; r < m; ++r) {
+          num += ws.delta[r] * ws.delta[r];
+          den += ws.deltaPrev[r] * ws.delta[r];
+        }
+        const double lambda = den != 0 ? num / den : 0;
+        if (lambda > 0 && lambda < 0.98)
+          for (std::size_t r = 0; r < m; ++r) ws.lnK[r] += ws.delta[r] * lambda / (1 - lambda);
+      }
+      for (std::size_t r = 0; r < m; ++r) ws.K[r] = std::exp(ws.lnK[r]);
+      const bool inside = splitFromK(z, ws);
+      if (!inside) {
+        if (p > 2) {
+          // An amount reached zero: go on without that phase.
+          int gone = -1;
+          for (int k = p - 1; k >= 0 && gone < 0; --k)
+            if (ws.phase[k].beta <= 0) gone = k;
+          if (gone < 0) return SplitStatus::Failed;
+          removePhase(ws, gone);
+          it = 0;
+          continue;
+        }
+        const double b = ws.phase[1].beta;
+        if (b == 0 || b == 1 || ++outside > 8) {
+          // The negative flash stays outside: the phase of negative amount is not there.
+          removePhase(ws, ws.phase[1].beta <= 0 ? 1 : 0);
+          return SplitStatus::PhaseLost;
+        }
+        continue;
+      }
+      outside = 0;
+      if (change < switchTol && it >= 2) break;
+    }
+    if (ws.nPhases < 2) return SplitStatus::PhaseLost;
+    const SplitStatus s = newton(mixture, z, T, P, ws);
+    if (s == SplitStatus::PhaseLost && ws.nPhases >= 2) continue;
+    if (s != SplitStatus::Failed) return s;
+  }
+  return SplitStatus::Failed;
+}
+
+}  // namespace zivare::thermo::equilibrium

@@ -1,0 +1,30 @@
+// Converging a phase split of known phase count at fixed T and P.
+#pragma once
+
+#include "engine/thermo/equilibrium/FlashWorkspace.h"
+
+namespace zivare::thermo::equilibrium {
+
+enum class SplitStatus { Converged, PhaseLost, Trivial, Failed };
+
+// Evaluates ln phi (and where asked the composition Jacobian and d/dT) of every phase.
+void evaluatePhases(const Mixture& mixture, double T, double P, FlashWorkspace& ws, bool jacobian, bool dT);
+
+// Fills the compositions of ws from K values against phase 0 (ws.K, (p-1) x n) by
+// Rachford-Rice; false when the amounts leave 0..1.
+bool splitFromK(const double* z, FlashWorkspace& ws);
+
+// Successive substitution (with dominant-eigenvalue acceleration) until the ln K change
+// is below `switchTol`, then Newton's method on the Gibbs energy in the phase mole
+// numbers, to fugacity residuals near rounding. A phase whose amount goes to zero is
+// reported as PhaseLost (removed from ws); phases that merge as Trivial.
+SplitStatus convergeSplit(const Mixture& mixture, const double* z, double T, double P, FlashWorkspace& ws);
+
+// Newton's system of the current split: Hessian of G in the mole numbers of phases 1..p-1.
+// Expects evaluatePhases(..., jacobian = true). Returns its size.
+std::size_t buildHessian(const double* z, FlashWorkspace& ws);
+
+// Drops phase k from the workspace.
+void removePhase(FlashWorkspace& ws, int k);
+
+}  // namespace zivare::thermo::equilibrium

@@ -1,0 +1,29 @@
+// Michelsen's tangent-plane stability test of a phase of composition z at (T, P).
+#pragma once
+
+#include "engine/thermo/equilibrium/FlashWorkspace.h"
+
+namespace zivare::thermo::equilibrium {
+
+// d_i = ln z_i + ln phi_i(z) of the phase tested.
+void tangentPlaneReference(const Mixture& mixture, double T, double P, const double* z, Root root, double* d,
+                           FlashWorkspace& ws);
+
+// Successive substitution on ln W_i = d_i - ln phi_i(w), accelerated by the dominant
+// eigenvalue every few steps, from the trial in `w` (mole numbers, any scale). Returns
+// the modified tangent-plane distance tm = 1 + sum W_i (ln W_i + ln phi_i(w) - d_i - 1) at
+// the point reached and leaves the normalised trial composition in `w`. tm < 0 means the
+// tested phase is unstable. `trivial` is set when the trial collapsed onto z. Unless
+// `converge` is set the search stops as soon as tm is clearly negative.
+double stationaryPoint(const Mixture& mixture, double T, double P, const double* z, const double* d, double* w,
+                       FlashWorkspace& ws, bool& trivial, bool converge = false);
+
+// Tests z against the usual trials (Wilson vapour- and liquid-like, near-pure water where
+// water is present, and the extra trials given). On instability returns true and leaves
+// the trial composition of lowest tm in `best`. `thorough` converges every trial to its
+// stationary point instead of stopping at the first clearly negative tm: the start of a
+// third phase needs the composition the new phase will have, not just a sign.
+bool findInstability(const Mixture& mixture, double T, double P, const double* z, Root root, FlashWorkspace& ws,
+                     double* best, double* tmBest, bool thorough = false);
+
+}  // namespace zivare::thermo::equilibrium

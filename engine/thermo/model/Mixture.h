@@ -1,0 +1,100 @@
+// A property package applied to a list of components: the cubic equations of state
+// (Peng-Robinson 1978 and Soave-Redlich-Kwong) with van der Waals mixing, and every
+// property the engine answers, each with its exact temperature derivative. No COM here.
+//
+// Units: K, Pa, J/mol, J/(mol K), m3/mol, mole fractions. Reference state: the ideal gas
+// at 298.15 K and 101325 Pa has H = 0 and S = 0 for every component.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "engine/thermo/model/Component.h"
+#include "engine/thermo/model/PhysicalConstants.h"
+#include "engine/thermo/model/PropertyPackage.h"
+#include "engine/thermo/model/ThermoError.h"
+
+namespace zivare::thermo {
+
+struct CubicForm;
+class MixtureModel;
+
+// Which root of the cubic a phase uses: vapour = largest Z, liquid = smallest Z,
+// stable = the one of lower Gibbs energy where there are two.
+enum class Root { Vapour, Liquid, Stable };
+
+// Engine phase numbers: 0 vapour, 1 first liquid, 2 second liquid.
+Root rootOfPhase(int phase);  // ThermoError(InvalidInput) for any other number
+
+struct ValueWithDerivative {
+  double value = 0;
+  double dT = 0;  // exact temperature derivative at constant P and composition
+};
+
+// Everything about one phase at (T, P, x) on one root.
+struct PhaseState {
+  double Z = 0, V = 0, H = 0, S = 0, G = 0, Cp = 0, Cv = 0, speedOfSound = 0;
+  double dZdT = 0, dVdT = 0, dHdT = 0, dSdT = 0, dGdT = 0, dCpdT = 0, dSpeedOfSounddT = 0;
+  std::vector<double> lnPhi, dLnPhidT;
+  bool twoRoots = false;  // the cubic had two distinct physical roots
+};
+
+// How liquid-like one phase is (see Mixture::phaseIdentity).
+struct PhaseIdentity {
+  double pip = 0;       // phase identification parameter: above 1 liquid-like, below 1 vapour-like
+  double V = 0;         // molar volume, m3/mol
+  double covolume = 0;  // b of the mixture, m3/mol: the volume the molecules themselves take
+};
+
+// A property package applied to an ordered list of components. Per (T, x) the mixing
+// sums are computed once and reused by every property and derivative.
+class Mixture {
+ public:
+  Mixture(const PropertyPackage& package, std::vector<const Component*> components);
+  std::size_t size() const { return components_.size(); }
+  const Component& component(std::size_t i) const { return *components_[i]; }
+  const PropertyPackage& package() const { return *package_; }
+
+  // Full state of one phase. x need not be normalised: only the ratios matter.
+  PhaseState phase(double T, double P, const double* x, Root root) const;
+
+  // ln phi_i and, where the pointers are given, d ln phi_i / dT and the composition
+  // Jacobian d ln phi_i / d n_j (n x n, row-major, for one mole in all) -- the lean
+  // path the flash iterates on. Returns Z.
+  double lnPhi(double T, double P, const double* x, Root root, double* lnPhi, double* dLnPhidT = nullptr,
+               double* dLnPhidn = nullptr) const;
+
+  // Molar enthalpy and entropy with their T derivatives (the flash's energy balance).
+  void enthalpyEntropy(double T, double P, const double* x, Root root, ValueWithDerivative* H,
+                       ValueWithDerivative* S) const;
+
+  // The phase identification parameter of one phase with its volume and covolume.
+  PhaseIdentity phaseIdentity(double T, double P, const double* x, Root root) const;
+
+  // The engine's property codes (value and exact T derivative). A code an operation does
+  // not support, a phase other than 0..2, a non-finite or non-positive T or P, or a
+  // negative or non-finite fraction: ThermoError(InvalidInput) naming the value.
+  ValueWithDerivative pureProperty(int code, int phase, double T, double P, std::size_t component) const;
+  ValueWithDerivative mixtureProperty(int code, int phase, double T, double P, const double* x) const;
+  void componentProperty(int code, int phase, double T, double P, const double* x, double* values,
+                         double* derivatives) const;
+  // Code 10: tpd = sum x2_i [ln x2_i + ln phi_i(x2) - ln x_i - ln phi_i(x)], both
+  // compositions normalised and on the given phase's root; components absent from x2 add
+  // nothing, a component in x2 but absent from x is refused.
+  ValueWithDerivative interPhaseProperty(int code, int phase, double T, double P, const double* x,
+                                         const double* x2) const;
+
+ private:
+  friend class MixtureModel;
+  const PropertyPackage* package_;
+  std::vector<const Component*> components_;
+  // Per-component constants (a_c, b, m) and the (1 - k_ij) matrix, set up once.
+  std::vector<double> ac_, b_, m_, oneMinusKij_;
+  // sqrt(a_i alpha_i(T)) = sOffset_i - sSlope_i sqrt(T): the mixing rule works on these.
+  std::vector<double> sOffset_, sSlope_;
+  // Ideal-gas Cp/R coefficients (5 per component) and molar masses, contiguous.
+  std::vector<double> cpPoly_, mw_;
+  const CubicForm* form_ = nullptr;
+};
+
+}  // namespace zivare::thermo
