@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/thermo/equilibrium/BoundarySearch.h"
 #include "engine/thermo/equilibrium/FlashTP.h"
 #include "engine/thermo/equilibrium/FlashWorkspace.h"
 #include "engine/thermo/equilibrium/PhaseBoundary.h"
@@ -121,6 +122,12 @@ void finish(const Mixture& mixture, double T, double P, equilibrium::FlashWorksp
 FlashResult solveChecked(const Mixture& mixture, const std::vector<double>& z, FlashSpec a, FlashSpec b,
                          equilibrium::FlashWorkspace& ws);
 
+// A state the flash found has no answer (a bubble point asked above the cricondenbar, say):
+// refused as invalid input, unlike a state the property core refused mid-iteration.
+struct Refused {
+  std::string what;
+};
+
 }  // namespace
 
 FlashResult flash(const Mixture& mixture, const std::vector<double>& zIn, FlashSpec first, FlashSpec second) {
@@ -141,6 +148,8 @@ FlashResult flash(const Mixture& mixture, const std::vector<double>& zIn, FlashS
   equilibrium::FlashWorkspace ws(mixture.size());
   try {
     return solveChecked(mixture, z, a, b, ws);
+  } catch (const Refused& r) {
+    invalid(r.what);
   } catch (const ThermoError& e) {
     if (e.kind() != ThermoError::Kind::InvalidInput) throw;
     // The inputs passed their checks, so a state the property core refuses was reached by
@@ -163,24 +172,21 @@ FlashResult solveChecked(const Mixture& mixture, const std::vector<double>& z, F
     return r;
   }
   const bool tUnknown = a.type == SpecType::Pressure;
-  if (b.type == SpecType::VapourFraction && (b.value == 0 || b.value == 1)) {
-    double T = tUnknown ? 300 : a.value, P = tUnknown ? a.value : 1e5, residual = 0;
-    if (!equilibrium::solveVapourFraction(mixture, z.data(), b.value, tUnknown, T, P, ws, &residual))
-      notConverged(a, b, ws.iterations, residual);
-    r.T = T;
-    r.P = P;
-    // The incipient phase is present with amount zero; the feed phase takes it all.
-    for (auto& p : r.phases) p = FlashPhase{};
-    const int feedSlot = b.value == 0 ? 1 : 0, incipientSlot = b.value == 0 ? 0 : 1;
-    const int feedPhase = b.value == 0 ? 1 : 0, incipientPhase = 1 - feedPhase;
-    r.phases[feedSlot] = {true, 1.0, ws.phase[feedPhase].root, z};
-    r.phases[incipientSlot] = {true, 0.0, ws.phase[incipientPhase].root, ws.phase[incipientPhase].x};
-    // H and S of the feed phase alone; solveVapourFraction left its amount at 1.
-    ws.nPhases = 1;
-    if (feedPhase != 0) std::swap(ws.phase[0], ws.phase[1]);
-    equilibrium::overallHS(mixture, T, P, ws, &r.H, &r.S);
-    r.iterations = ws.iterations;
-    return r;
+  const double vfEdge = equilibrium::kBoundaryVapourFraction;
+  if (b.type == SpecType::VapourFraction && (b.value < vfEdge || b.value > 1 - vfEdge)) {
+    const bool dew = b.value > 0.5;
+    const equilibrium::BoundaryLine line{tUnknown, a.value, dew};
+    std::string reason;
+    switch (equilibrium::findBoundary(mixture, z.data(), line, ws, r, reason)) {
+      case equilibrium::BoundaryOutcome::Found:
+        if (b.value != 0 && b.value != 1) equilibrium::moveToVapourFraction(mixture, z.data(), b.value, ws, r);
+        return r;
+      case equilibrium::BoundaryOutcome::NoBoundary:
+        throw Refused{reason};
+      case equilibrium::BoundaryOutcome::NotConverged:
+        break;
+    }
+    notConverged(a, b, ws.iterations, "no boundary of the feed's phase region was located");
   }
   OuterSpec kind = b.type == SpecType::Enthalpy  ? OuterSpec::Enthalpy
                    : b.type == SpecType::Entropy ? OuterSpec::Entropy

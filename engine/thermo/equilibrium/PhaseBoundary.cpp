@@ -32,16 +32,24 @@ void compositions(const double* z, const double* lnK, double beta, std::size_t n
 
 bool solveVapourFraction(const Mixture& mixture, const double* z, double beta, bool tUnknown, double& T,
                          double& P, FlashWorkspace& ws, double* residual) {
-  const std::size_t n = ws.n;
   double* lnK = ws.lnK.data();
   // Start: the state where Wilson's K values meet the specified vapour fraction.
   (tUnknown ? T : P) = wilsonVapourFraction(mixture, z, beta, tUnknown, tUnknown ? P : T, lnK);
   wilsonLnK(mixture, T, P, lnK);
+  return polishBoundary(mixture, z, beta, tUnknown, T, P, lnK, Root::Vapour, Root::Liquid, 3, ws, residual);
+}
+
+bool polishBoundary(const Mixture& mixture, const double* z, double beta, bool tUnknown, double& T, double& P,
+                    const double* lnKStart, Root vapourRoot, Root liquidRoot, int substitutionSteps,
+                    FlashWorkspace& ws, double* residual) {
+  const std::size_t n = ws.n;
+  double* lnK = ws.lnK.data();
+  if (lnK != lnKStart) std::copy(lnKStart, lnKStart + n, lnK);
   PhaseWork& vap = ws.phase[0];
   PhaseWork& liq = ws.phase[1];
   ws.nPhases = 2;
-  vap.root = Root::Vapour;
-  liq.root = Root::Liquid;
+  vap.root = vapourRoot;
+  liq.root = liquidRoot;
   double* x = ws.w.data();
   double* y = ws.trial.data();
   double* J = ws.hess.data();
@@ -57,7 +65,7 @@ bool solveVapourFraction(const Mixture& mixture, const double* z, double beta, b
       liq.x[i] = x[i] / sx;
       vap.x[i] = y[i] / sy;
     }
-    const bool newton = it >= 3;
+    const bool newton = it >= substitutionSteps;
     vap.Z = mixture.lnPhi(T, P, vap.x.data(), vap.root, vap.lnPhi.data(), tUnknown ? vap.dLnPhidT.data() : nullptr,
                           newton ? vap.jac.data() : nullptr);
     liq.Z = mixture.lnPhi(T, P, liq.x.data(), liq.root, liq.lnPhi.data(), tUnknown ? liq.dLnPhidT.data() : nullptr,

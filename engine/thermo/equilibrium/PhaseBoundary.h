@@ -10,4 +10,11 @@ namespace zivare::thermo::equilibrium {
 bool solveVapourFraction(const Mixture& mixture, const double* z, double beta, bool tUnknown, double& T,
                          double& P, FlashWorkspace& ws, double* residual);
 
+// The same Newton iteration from a given start: ln K (vapour over liquid, n values), T and P,
+// and the roots each phase stays on; the first `substitutionSteps` steps are successive
+// substitution. Returns false when it does not converge or falls into the trivial solution.
+bool polishBoundary(const Mixture& mixture, const double* z, double beta, bool tUnknown, double& T, double& P,
+                    const double* lnKStart, Root vapourRoot, Root liquidRoot, int substitutionSteps,
+                    FlashWorkspace& ws, double* residual);
+
 }  // namespace zivare::thermo::equilibrium

@@ -1,0 +1,562 @@
+// Locates a bubble or dew point as the place on the line where the feed's phase region ends:
+// a seed from Newton's method (or Wilson's K values), a bracket between a point where the
+// phase of the boundary's kind is present and one where it is not, bisection, and Newton's
+// method again from the incipient phase the stability test found. A scan beyond the answer,
+// in steps that grow toward the end of the line, makes sure no further region lies past it.
+#include "engine/thermo/equilibrium/BoundarySearch.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cmath>
+#include <vector>
+
+#include "engine/thermo/equilibrium/FlashTP.h"
+#include "engine/thermo/equilibrium/PhaseBoundary.h"
+#include "engine/thermo/equilibrium/PhaseLabels.h"
+#include "engine/thermo/equilibrium/SecondLiquid.h"
+#include "engine/thermo/equilibrium/SplitProperties.h"
+#include "engine/thermo/equilibrium/Stability.h"
+#include "engine/thermo/equilibrium/WilsonK.h"
+#include "engine/thermo/model/InputChecks.h"
+
+namespace zivare::thermo::equilibrium {
+
+namespace {
+
+constexpr double kNear = 1e-7;         // ln-distance of the checks just beside an answer
+constexpr double kBracketTol = 1e-4;   // bisection width in ln x before Newton takes over
+constexpr double kFinalTol = 1e-13;    // bisection width when no Newton step is possible
+
+enum class Probe { Outside, Inside, Failed };
+
+// What one point of the line shows: whether the phase of the boundary's kind is there and,
+// when it is not, the tangent-plane distance of its nearest stationary point (infinite when
+// every trial fell back onto the feed): how close the line is to the region.
+struct Look {
+  Probe probe = Probe::Failed;
+  double tm = HUGE_VAL;
+};
+
+// The ends of the lines searched (K, Pa).
+struct LineRange {
+  double lo, hi;
+};
+LineRange lineRange(bool tUnknown) { return tUnknown ? LineRange{20.0, 2000.0} : LineRange{1e-3, 1e9}; }
+
+// The molar mass over Z of x on the given root: proportional to the mass density at (T, P).
+double densityIndex(const Mixture& m, double T, double P, const double* x, Root root, std::vector<double>& scratch) {
+  const double Z = m.lnPhi(T, P, x, root, scratch.data());
+  double mw = 0, s = 0;
+  for (std::size_t i = 0; i < m.size(); ++i) {
+    mw += x[i] * m.component(i).mw;
+    s += x[i];
+  }
+  return mw / s / Z;
+}
+
+// The root x takes as the phase of lower Gibbs energy, pinned so a Newton step cannot switch it.
+Root pinnedRoot(const Mixture& m, double T, double P, const double* x, std::vector<double>& scratch) {
+  const double zs = m.lnPhi(T, P, x, Root::Stable, scratch.data());
+  const double zv = m.lnPhi(T, P, x, Root::Vapour, scratch.data());
+  return std::fabs(zv - zs) <= 1e-12 * zv ? Root::Vapour : Root::Liquid;
+}
+
+// The line's points in u = ln T or ln P, and the test of whether the phase of the boundary's
+// kind is present at a point: at a dew point a phase denser than the feed side appears, at a
+// bubble point a lighter one. Only stationary points of that kind count, so a second liquid
+// at low temperature is never taken for a bubble point, nor a vapour for a dew point.
+class Line {
+ public:
+  Line(const Mixture& m, const double* z, const BoundaryLine& line, FlashWorkspace& ws)
+      : m_(m), z_(z), line_(line), ws_(ws), w_(ws.n), lnK_(ws.n), incipient_(ws.n), scratch_(ws.n), d_(ws.n) {
+    // Past a dew point a liquid vanishes: higher T, lower P. Past a bubble point a vapour
+    // vanishes: lower T, higher P.
+    outward_ = (line.dew == line.tUnknown) ? 1 : -1;
+    // Beside two liquids a vapour shows only in a full flash; elsewhere the feed's own
+    // stability says whether a second phase is there.
+    byFlash_ = !line.dew && mayFormTwoLiquids(m);
+    const LineRange r = lineRange(line.tUnknown);
+    lo_ = std::log(r.lo);
+    hi_ = std::log(r.hi);
+  }
+
+  double T(double u) const { return line_.tUnknown ? std::exp(u) : line_.fixed; }
+  double P(double u) const { return line_.tUnknown ? line_.fixed : std::exp(u); }
+  int outward() const { return outward_; }
+  double lo() const { return lo_; }
+  double hi() const { return hi_; }
+  bool byFlash() const { return byFlash_; }
+  double edge(int direction) const { return direction > 0 ? hi_ : lo_; }
+  double clamp(double u) const { return std::clamp(u, lo_, hi_); }
+  // With `keep`, the incipient phase's composition at an inside point is kept.
+  const std::vector<double>& incipient() const { return incipient_; }
+
+  Look look(double u, bool keep = false) {
+    const Look l = lookAt(u, keep);
+    if (std::getenv("KOVAX_DEBUG_BOUNDARY"))
+      std::fprintf(stderr, "probe T=%.10g P=%.10g -> %d tm %g\n", T(u), P(u), (int)l.probe, l.tm);
+    return l;
+  }
+  Probe probe(double u, bool keep = false) { return look(u, keep).probe; }
+
+ private:
+  Look lookAt(double u, bool keep) {
+    const double T = this->T(u), P = this->P(u);
+    Look out;
+    if (byFlash_) {
+      if (!flashTP(m_, z_, T, P, ws_, nullptr)) return out;
+      const int v = ws_.nPhases >= 2 ? vapourIndex(m_, T, P, ws_) : -1;
+      if (v >= 0) {
+        if (keep) std::copy(ws_.phase[v].x.begin(), ws_.phase[v].x.end(), incipient_.begin());
+        out.probe = Probe::Inside;
+        return out;
+      }
+      // No vapour: how near one is, from the stationary points of the first phase.
+      std::vector<double> x(ws_.phase[0].x.begin(), ws_.phase[0].x.end());
+      const Root root = ws_.phase[0].root;
+      out.probe = Probe::Outside;
+      out.tm = nearest(T, P, x.data(), root, false, keep).tm;
+      return out;
+    }
+    return nearest(T, P, z_, Root::Stable, true, keep);
+  }
+
+  // The stationary points of the kind sought, against phase x on `root`: from Wilson's
+  // vapour-like trial for a vapour, the liquid-like one (and near-pure water) for a liquid.
+  Look nearest(double T, double P, const double* x, Root root, bool decide, bool keep) {
+    const std::size_t n = ws_.n;
+    tangentPlaneReference(m_, T, P, x, root, d_.data(), ws_);
+    wilsonLnK(m_, T, P, lnK_.data());
+    const double dRef = densityIndex(m_, T, P, x, root, scratch_);
+    const int water = line_.dew ? waterIndex(m_) : -1;
+    Look out;
+    out.probe = Probe::Outside;
+    for (int t = 0; t < (water >= 0 ? 2 : 1); ++t) {
+      if (t == 0) {
+        const double sign = line_.dew ? -1 : 1;
+        double top = -HUGE_VAL;
+        for (std::size_t i = 0; i < n; ++i)
+          if (x[i] > 0) top = std::max(top, sign * lnK_[i]);
+        for (std::size_t i = 0; i < n; ++i) w_[i] = x[i] > 0 ? x[i] * std::exp(sign * lnK_[i] - top) : 0;
+      } else {
+        for (std::size_t i = 0; i < n; ++i) w_[i] = x[i] > 0 ? 1e-6 * x[i] : 0;
+        w_[static_cast<std::size_t>(water)] = 1;
+      }
+      bool trivial = false;
+      const double tm = stationaryPoint(m_, T, P, x, d_.data(), w_.data(), ws_, trivial, true);
+      if (trivial || !std::isfinite(tm)) continue;
+      const double dw = densityIndex(m_, T, P, w_.data(), Root::Stable, scratch_);
+      if (line_.dew ? !(dw > dRef) : !(dw < dRef)) continue;
+      if (tm < out.tm) {
+        out.tm = tm;
+        if (decide && tm < kUnstableTm) {
+          out.probe = Probe::Inside;
+          if (keep) incipient_ = w_;
+        }
+      }
+    }
+    if (out.probe == Probe::Inside) out.tm = HUGE_VAL;
+    return out;
+  }
+
+  static constexpr double kUnstableTm = -1e-10;
+
+  const Mixture& m_;
+  const double* z_;
+  BoundaryLine line_;
+  FlashWorkspace& ws_;
+  std::vector<double> w_, lnK_, incipient_, scratch_, d_;
+  int outward_ = 1;
+  bool byFlash_ = false;
+  double lo_ = 0, hi_ = 0;
+};
+
+struct Bracket {
+  double in = 0, out = 0;  // u of a point with the phase and one without
+};
+
+class Search {
+ public:
+  Search(const Mixture& m, const double* z, const BoundaryLine& line, FlashWorkspace& ws, FlashResult& result,
+         std::string& reason)
+      : m_(m), z_(z), lineSpec_(line), ws_(ws), line_(m, z, line, ws), result_(result), reason_(reason),
+        scratch_(ws.n) {}
+
+  BoundaryOutcome run() {
+    Bracket b;
+    const BoundaryOutcome o = walkInward(b);
+    if (o != BoundaryOutcome::Found) return o;
+    if (!bisect(b, line_.byFlash() ? kFinalTol : kBracketTol)) return notConverged();
+    if (!line_.byFlash() && polish(b)) return classify();
+    if (!bisect(b, kFinalTol)) return notConverged();
+    const BoundaryOutcome f = fromBisection(b);
+    return f == BoundaryOutcome::Found ? classify() : f;
+  }
+
+ private:
+  // A start beyond every boundary of the kind sought, from Wilson's K values and the
+  // components' critical temperatures with wide margins.
+  double outerStart() {
+    std::vector<double> lnK(ws_.n);
+    const double beta = lineSpec_.dew ? 1.0 : 0.0;
+    const double wilson = wilsonVapourFraction(m_, z_, beta, lineSpec_.tUnknown, lineSpec_.fixed, lnK.data());
+    double start;
+    if (lineSpec_.tUnknown) {
+      double tcMax = 0;
+      for (std::size_t i = 0; i < m_.size(); ++i)
+        if (z_[i] > 0) tcMax = std::max(tcMax, m_.component(i).tc);
+      start = lineSpec_.dew ? std::max(1.3 * tcMax, 1.2 * wilson) : 0.6 * wilson;
+    } else {
+      start = lineSpec_.dew ? 0.05 * wilson : 20 * wilson;
+    }
+    return line_.clamp(std::log(start));
+  }
+
+  // From the outer start toward the line's inner end until the phase appears. Steps shrink
+  // as the stationary point nearest to the region approaches tm = 0, and a local minimum
+  // of tm between two steps is searched in case the region lies between them.
+  BoundaryOutcome walkInward(Bracket& b) {
+    const int s = line_.outward();
+    double u = outerStart();
+    Look at = line_.look(u);
+    for (double d = 0.05; at.probe != Probe::Outside; d *= 2) {
+      if (at.probe == Probe::Failed || u == line_.edge(s)) return at.probe == Probe::Failed ? notConverged() : reachesEdge();
+      u = line_.clamp(u + s * d);
+      at = line_.look(u);
+    }
+    const double h = lineSpec_.tUnknown ? 0.03 : 0.1;
+    double uPrev = u, tmPrev = HUGE_VAL, uPrev2 = u, tmPrev2 = HUGE_VAL;
+    int failures = 0;
+    for (;;) {
+      double step = h;
+      if (std::isfinite(at.tm) && std::isfinite(tmPrev) && at.tm < tmPrev && at.tm > 0) {
+        // Linear extrapolation of tm toward zero: land short of the predicted crossing.
+        const double slope = (tmPrev - at.tm) / std::fabs(uPrev - u);
+        step = std::clamp(0.7 * at.tm / slope, h / 50, h);
+      }
+      const double next = line_.clamp(u - s * step);
+      if (next == u) return noBoundaryOnLine();
+      const Look l = line_.look(next);
+      if (l.probe == Probe::Inside) {
+        b = {next, u};
+        return BoundaryOutcome::Found;
+      }
+      if (l.probe == Probe::Failed) {
+        if (++failures > 3) return notConverged();
+        u = next;
+        continue;
+      }
+      // A minimum of tm at u, between uPrev (outward) and next (inward)?
+      if (std::isfinite(at.tm) && std::isfinite(tmPrev) && std::isfinite(l.tm) && at.tm < tmPrev && at.tm < l.tm) {
+        double inside = 0, outsideBefore = 0;
+        if (searchMinimum(uPrev, next, &inside, &outsideBefore)) {
+          b = {inside, outsideBefore};
+          return BoundaryOutcome::Found;
+        }
+      }
+      uPrev2 = uPrev;
+      tmPrev2 = tmPrev;
+      uPrev = u;
+      tmPrev = at.tm;
+      u = next;
+      at = l;
+    }
+    (void)uPrev2;
+    (void)tmPrev2;
+  }
+
+  // Golden-section search for the least tm between a (outward) and c (inward). True when a
+  // point inside is found: *inside, and the outside point probed next to it on the outward
+  // side in *outside.
+  bool searchMinimum(double a, double c, double* inside, double* outside) {
+    const double g = 0.3819660112501051;
+    double lo = a, hi = c;  // lo outward end, hi inward end (in walking order)
+    double x1 = lo + g * (hi - lo), x2 = hi - g * (hi - lo);
+    Look l1 = line_.look(x1), l2 = line_.look(x2);
+    for (int it = 0; it < 16; ++it) {
+      if (l1.probe == Probe::Inside) {
+        *inside = x1;
+        *outside = lo;
+        return true;
+      }
+      if (l2.probe == Probe::Inside) {
+        *inside = x2;
+        *outside = x1;
+        return true;
+      }
+      if (l1.probe == Probe::Failed || l2.probe == Probe::Failed) return false;
+      if (!(std::isfinite(l1.tm) && std::isfinite(l2.tm))) return false;
+      if (l1.tm < l2.tm) {
+        hi = x2;
+        x2 = x1;
+        l2 = l1;
+        x1 = lo + g * (hi - lo);
+        l1 = line_.look(x1);
+      } else {
+        lo = x1;
+        x1 = x2;
+        l1 = l2;
+        x2 = hi - g * (hi - lo);
+        l2 = line_.look(x2);
+      }
+      if (std::min(l1.tm, l2.tm) > 1e-2) return false;  // far from touching zero
+    }
+    return false;
+  }
+
+  bool bisect(Bracket& b, double tol) {
+    int failures = 0;
+    while (std::fabs(b.out - b.in) > tol * std::max(1.0, std::fabs(b.in))) {
+      double mid = 0.5 * (b.in + b.out);
+      Probe p = line_.probe(mid);
+      if (p == Probe::Failed) {
+        if (++failures > 4) return false;
+        mid = b.in + 0.3 * (b.out - b.in);
+        p = line_.probe(mid);
+        if (p == Probe::Failed) continue;
+      }
+      (p == Probe::Inside ? b.in : b.out) = mid;
+      if (budgetSpent(ws_)) return false;
+    }
+    return true;
+  }
+
+  // Newton's method on the boundary equations from the incipient phase at the bracket's
+  // inside end; accepted only inside the bracket with the feed single-phase just beyond.
+  bool polish(const Bracket& b) {
+    if (line_.probe(b.in, true) != Probe::Inside) return false;
+    const std::size_t n = ws_.n;
+    const double* w = line_.incipient().data();
+    std::vector<double> lnK(n, 0.0);
+    for (std::size_t i = 0; i < n; ++i) {
+      if (z_[i] <= 0) continue;
+      if (!(w[i] > 0)) return false;
+      // K = y / x: the feed is the vapour at a dew point, the liquid at a bubble point.
+      lnK[i] = lineSpec_.dew ? std::log(z_[i] / w[i]) : std::log(w[i] / z_[i]);
+    }
+    const double uStart = 0.5 * (b.in + b.out);
+    double T = line_.T(uStart), P = line_.P(uStart);
+    const Root feedRoot = pinnedRoot(m_, T, P, z_, scratch_);
+    const Root incipientRoot = pinnedRoot(m_, T, P, w, scratch_);
+    const Root vapourRoot = lineSpec_.dew ? feedRoot : incipientRoot;
+    const Root liquidRoot = lineSpec_.dew ? incipientRoot : feedRoot;
+    const double beta = lineSpec_.dew ? 1.0 : 0.0;
+    double residual = 0;
+    if (!polishBoundary(m_, z_, beta, lineSpec_.tUnknown, T, P, lnK.data(), vapourRoot, liquidRoot, 0, ws_,
+                        &residual))
+      return false;
+    const double u = std::log(lineSpec_.tUnknown ? T : P);
+    const double margin = 10 * kNear + kBracketTol * std::max(1.0, std::fabs(u));
+    if (u < std::min(b.in, b.out) - margin || u > std::max(b.in, b.out) + margin) return false;
+    // The two phases of the Newton answer: phase 0 holds y, phase 1 x.
+    const int feed = lineSpec_.dew ? 0 : 1;
+    std::vector<double> incipientX(ws_.phase[1 - feed].x.begin(), ws_.phase[1 - feed].x.end());
+    const Root incRoot = ws_.phase[1 - feed].root, fRoot = ws_.phase[feed].root;
+    if (line_.probe(u + line_.outward() * kNear) != Probe::Outside) return false;
+    answerU_ = u;
+    setTwoPhaseAnswer(T, P, fRoot, incipientX.data(), incRoot);
+    return true;
+  }
+
+  // The answer from the bisected bracket: the state at its inside end, the incipient phase
+  // with no amount.
+  BoundaryOutcome fromBisection(const Bracket& b) {
+    if (line_.probe(b.in, true) != Probe::Inside) return notConverged();
+    const double T = line_.T(b.in), P = line_.P(b.in);
+    answerU_ = b.in;
+    if (!line_.byFlash()) {
+      const Root fRoot = pinnedRoot(m_, T, P, z_, scratch_);
+      const Root incRoot = pinnedRoot(m_, T, P, line_.incipient().data(), scratch_);
+      setTwoPhaseAnswer(T, P, fRoot, line_.incipient().data(), incRoot);
+      return BoundaryOutcome::Found;
+    }
+    // Beside liquids: the flash at the inside end (the probe just ran it) with the vapour's
+    // amount, a rounding's worth, given back to the liquids.
+    const int v = vapourIndex(m_, T, P, ws_);
+    if (v < 0) return notConverged();
+    int slotOf[kMaxPhases] = {-1, -1, -1};
+    phaseSlots(m_, T, P, ws_, slotOf);
+    const double rest = 1 - ws_.phase[v].beta;
+    for (auto& p : result_.phases) p = FlashPhase{};
+    for (int k = 0; k < ws_.nPhases; ++k) {
+      FlashPhase& out = result_.phases[static_cast<std::size_t>(slotOf[k])];
+      out.present = true;
+      out.amount = k == v ? 0.0 : ws_.phase[k].beta / rest;
+      out.root = ws_.phase[k].root;
+      out.x.assign(ws_.phase[k].x.begin(), ws_.phase[k].x.end());
+    }
+    result_.T = T;
+    result_.P = P;
+    feedSide(T, P);
+    return BoundaryOutcome::Found;
+  }
+
+  void setTwoPhaseAnswer(double T, double P, Root feedRoot, const double* incipient, Root incipientRoot) {
+    for (auto& p : result_.phases) p = FlashPhase{};
+    const std::size_t feedSlot = lineSpec_.dew ? 0 : 1, incipientSlot = lineSpec_.dew ? 1 : 0;
+    result_.phases[feedSlot] = {true, 1.0, feedRoot, std::vector<double>(z_, z_ + ws_.n)};
+    result_.phases[incipientSlot] = {true, 0.0, incipientRoot, std::vector<double>(incipient, incipient + ws_.n)};
+    result_.T = T;
+    result_.P = P;
+    feedSide(T, P);
+  }
+
+  // H and S of the phases with an amount, and the iteration count.
+  void feedSide(double T, double P) {
+    ws_.nPhases = 0;
+    for (const FlashPhase& p : result_.phases) {
+      if (!p.present || p.amount <= 0) continue;
+      PhaseWork& w = ws_.phase[static_cast<std::size_t>(ws_.nPhases++)];
+      w.beta = p.amount;
+      w.root = p.root;
+      std::copy(p.x.begin(), p.x.end(), w.x.begin());
+    }
+    overallHS(m_, T, P, ws_, &result_.H, &result_.S);
+    result_.iterations = ws_.iterations;
+  }
+
+  // A dew point's incipient phase is denser than the feed side and the feed is a vapour by
+  // the lone-phase rule; a bubble point's incipient phase is lighter than every phase of the
+  // feed side and the feed is a liquid. Anything else is a crossing of another kind (two
+  // liquids at a pressure above the cricondenbar, a gas's dew point where a bubble point was
+  // asked): the line has no boundary of the kind asked for.
+  BoundaryOutcome classify() {
+    const double T = result_.T, P = result_.P;
+    const std::size_t incipientSlot = lineSpec_.dew ? 1 : 0;
+    const FlashPhase& inc = result_.phases[incipientSlot];
+    const double dInc = densityIndex(m_, T, P, inc.x.data(), inc.root, scratch_);
+    bool denserOrder = true;
+    for (std::size_t k = 0; k < result_.phases.size(); ++k) {
+      const FlashPhase& p = result_.phases[k];
+      if (k == incipientSlot || !p.present) continue;
+      const double d = densityIndex(m_, T, P, p.x.data(), p.root, scratch_);
+      if (lineSpec_.dew ? !(dInc > d) : !(dInc < d)) denserOrder = false;
+    }
+    bool feedLabel = true;
+    if (!line_.byFlash()) {
+      const FlashPhase& feed = result_.phases[lineSpec_.dew ? 0 : 1];
+      feedLabel = loneVapour(T, P, feed) == lineSpec_.dew;
+    }
+    if (denserOrder && feedLabel) return BoundaryOutcome::Found;
+    const char* kind = lineSpec_.dew ? "dew" : "bubble";
+    const std::string where = lineSpec_.tUnknown ? "T = " + formatNumber(T) + " K" : "P = " + formatNumber(P) + " Pa";
+    const std::string what = !denserOrder
+                                 ? (lineSpec_.dew ? "a phase no denser than the feed appears" : "a phase no lighter than the feed appears")
+                                 : (lineSpec_.dew ? "a second liquid appears (the feed is a liquid there)"
+                                                  : "a second gas-like phase appears (the feed is a vapour there)");
+    reason_ = std::string("no ") + kind + " point " + fixedText() + ": the " + extremeText() +
+              " boundary of the two-phase region on this line, at " + where + ", is where " + what;
+    return BoundaryOutcome::NoBoundary;
+  }
+
+  // Whether x alone at (T, P) is labelled vapour, by the rule every flash labels a lone phase with.
+  bool loneVapour(double T, double P, const FlashPhase& x) {
+    FlashWorkspace& w = ws_;
+    w.nPhases = 1;
+    w.phase[0].beta = 1;
+    w.phase[0].root = x.root;
+    std::copy(x.x.begin(), x.x.end(), w.phase[0].x.begin());
+    w.phase[0].Z = m_.lnPhi(T, P, x.x.data(), x.root, scratch_.data());
+    int slotOf[kMaxPhases] = {-1, -1, -1};
+    phaseSlots(m_, T, P, w, slotOf);
+    return slotOf[0] == 0;
+  }
+
+  BoundaryOutcome noBoundaryOnLine() {
+    const std::string range = lineSpec_.tUnknown
+                                  ? "temperature from " + formatNumber(std::exp(line_.lo())) + " to " +
+                                        formatNumber(std::exp(line_.hi())) + " K"
+                                  : "pressure from " + formatNumber(std::exp(line_.lo())) + " to " +
+                                        formatNumber(std::exp(line_.hi())) + " Pa";
+    std::string why;
+    if (lineSpec_.dew)
+      why = lineSpec_.tUnknown ? "the pressure lies above the mixture's cricondenbar"
+                               : "the temperature lies above the mixture's cricondentherm";
+    else
+      why = lineSpec_.tUnknown
+                ? "the pressure lies above the mixture's cricondenbar, or above its critical pressure where only "
+                  "dew points remain"
+                : "the temperature lies above the mixture's cricondentherm, or above its critical temperature where "
+                  "only dew points remain";
+    reason_ = std::string("no ") + (lineSpec_.dew ? "dew" : "bubble") + " point " + fixedText() + ": no " +
+              (lineSpec_.dew ? "liquid appears from the vapour" : "vapour appears from the liquid") + " at any " +
+              range + "; " + why;
+    return BoundaryOutcome::NoBoundary;
+  }
+
+  BoundaryOutcome reachesEdge() {
+    const std::string edge = lineSpec_.tUnknown ? formatNumber(std::exp(line_.edge(line_.outward()))) + " K"
+                                                : formatNumber(std::exp(line_.edge(line_.outward()))) + " Pa";
+    reason_ = std::string("no ") + (lineSpec_.dew ? "dew" : "bubble") + " point " + fixedText() +
+              " within the model's range: the two-phase region reaches its end at " + edge;
+    return BoundaryOutcome::NoBoundary;
+  }
+
+  BoundaryOutcome notConverged() { return BoundaryOutcome::NotConverged; }
+
+  std::string fixedText() const {
+    return lineSpec_.tUnknown ? "at P = " + formatNumber(lineSpec_.fixed) + " Pa"
+                              : "at T = " + formatNumber(lineSpec_.fixed) + " K";
+  }
+  std::string extremeText() const {
+    if (lineSpec_.tUnknown) return lineSpec_.dew ? "highest-temperature" : "lowest-temperature";
+    return lineSpec_.dew ? "lowest-pressure" : "highest-pressure";
+  }
+
+  const Mixture& m_;
+  const double* z_;
+  BoundaryLine lineSpec_;
+  FlashWorkspace& ws_;
+  Line line_;
+  FlashResult& result_;
+  std::string& reason_;
+  std::vector<double> scratch_;
+  double answerU_ = 0;
+};
+
+}  // namespace
+
+BoundaryOutcome findBoundary(const Mixture& mixture, const double* z, const BoundaryLine& line, FlashWorkspace& ws,
+                             FlashResult& result, std::string& reason) {
+  return Search(mixture, z, line, ws, result, reason).run();
+}
+
+void moveToVapourFraction(const Mixture& mixture, const double* z, double vf, FlashWorkspace& ws, FlashResult& r) {
+  const std::size_t n = mixture.size();
+  FlashPhase& vapour = r.phases[0];
+  const bool dew = vapour.amount > 0;  // at a dew point the vapour is the feed
+  if (dew) {
+    // The incipient liquid takes 1 - vf; the vapour keeps the rest of the feed.
+    FlashPhase& liquid = r.phases[1];
+    liquid.amount = 1 - vf;
+    vapour.amount = vf;
+    for (std::size_t i = 0; i < n; ++i) vapour.x[i] = std::max(0.0, (z[i] - liquid.amount * liquid.x[i]) / vf);
+  } else {
+    double liquids = 0;
+    for (std::size_t k = 1; k < r.phases.size(); ++k) liquids += r.phases[k].amount;
+    vapour.amount = vf;
+    for (std::size_t k = 1; k < r.phases.size(); ++k) r.phases[k].amount *= (1 - vf) / liquids;
+    if (r.phases[2].amount == 0) {
+      FlashPhase& liquid = r.phases[1];
+      for (std::size_t i = 0; i < n; ++i) liquid.x[i] = std::max(0.0, (z[i] - vf * vapour.x[i]) / (1 - vf));
+    }
+  }
+  for (FlashPhase& p : r.phases) {
+    if (!p.present || p.amount <= 0) continue;
+    double s = 0;
+    for (double v : p.x) s += v;
+    for (double& v : p.x) v /= s;
+  }
+  ws.nPhases = 0;
+  for (const FlashPhase& p : r.phases) {
+    if (!p.present || p.amount <= 0) continue;
+    PhaseWork& w = ws.phase[static_cast<std::size_t>(ws.nPhases++)];
+    w.beta = p.amount;
+    w.root = p.root;
+    std::copy(p.x.begin(), p.x.end(), w.x.begin());
+  }
+  overallHS(mixture, r.T, r.P, ws, &r.H, &r.S);
+}
+
+}  // namespace zivare::thermo::equilibrium
