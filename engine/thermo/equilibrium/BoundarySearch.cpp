@@ -62,6 +62,19 @@ Root pinnedRoot(const Mixture& m, double T, double P, const double* x, std::vect
   return std::fabs(zv - zs) <= 1e-12 * zv ? Root::Vapour : Root::Liquid;
 }
 
+// Whether x alone at (T, P) is labelled vapour, by the rule every flash labels a lone phase
+// with. `one` is scratch: its first phase is overwritten.
+bool aloneIsVapour(const Mixture& m, double T, double P, const std::vector<double>& x, Root root, FlashWorkspace& one) {
+  one.nPhases = 1;
+  one.phase[0].beta = 1;
+  one.phase[0].root = root;
+  std::copy(x.begin(), x.end(), one.phase[0].x.begin());
+  one.phase[0].Z = m.lnPhi(T, P, x.data(), root, one.lnPhiTrial.data());
+  int slotOf[kMaxPhases] = {-1, -1, -1};
+  phaseSlots(m, T, P, one, slotOf);
+  return slotOf[0] == 0;
+}
+
 // The line's points in u = ln T or ln P, and the test of whether the phase of the boundary's
 // kind is present at a point: at a dew point a phase denser than the feed side appears, at a
 // bubble point a lighter one. Only stationary points of that kind count, so a second liquid
@@ -69,7 +82,8 @@ Root pinnedRoot(const Mixture& m, double T, double P, const double* x, std::vect
 class Line {
  public:
   Line(const Mixture& m, const double* z, const BoundaryLine& line, FlashWorkspace& ws)
-      : m_(m), z_(z), line_(line), ws_(ws), w_(ws.n), lnK_(ws.n), incipient_(ws.n), scratch_(ws.n), d_(ws.n) {
+      : m_(m), z_(z), line_(line), ws_(ws), lone_(ws.n), w_(ws.n), lnK_(ws.n), incipient_(ws.n), scratch_(ws.n),
+        d_(ws.n), best_(ws.n) {
     // Past a dew point a liquid vanishes: higher T, lower P. Past a bubble point a vapour
     // vanishes: lower T, higher P.
     outward_ = (line.dew == line.tUnknown) ? 1 : -1;
@@ -91,9 +105,13 @@ class Line {
   double clamp(double u) const { return std::clamp(u, lo_, hi_); }
   // With `keep`, the incipient phase's composition at an inside point is kept.
   const std::vector<double>& incipient() const { return incipient_; }
+  // The trial and distance of the nearest stationary point the last outside look found.
+  const std::vector<double>& nearestTrial() const { return best_; }
+  double nearestDistance() const { return lastTm_; }
 
   Look look(double u, bool keep = false) {
     const Look l = lookAt(u, keep);
+    lastTm_ = l.tm;
     if (std::getenv("KOVAX_DEBUG_BOUNDARY"))
       std::fprintf(stderr, "probe T=%.10g P=%.10g -> %d tm %g\n", T(u), P(u), (int)l.probe, l.tm);
     return l;
@@ -101,40 +119,44 @@ class Line {
   Probe probe(double u, bool keep = false) { return look(u, keep).probe; }
 
  private:
+  // Without liquids beside it the feed's own stability decides: inside where any trial
+  // lowers the tangent plane. Beside two liquids a vapour shows only in the flash.
   Look lookAt(double u, bool keep) {
     const double T = this->T(u), P = this->P(u);
     Look out;
-    if (byFlash_) {
-      if (!flashTP(m_, z_, T, P, ws_, nullptr)) return out;
-      const int v = ws_.nPhases >= 2 ? vapourIndex(m_, T, P, ws_) : -1;
-      if (v >= 0) {
-        if (keep) std::copy(ws_.phase[v].x.begin(), ws_.phase[v].x.end(), incipient_.begin());
-        out.probe = Probe::Inside;
-        return out;
-      }
-      // No vapour: how near one is, from the stationary points of the first phase.
-      std::vector<double> x(ws_.phase[0].x.begin(), ws_.phase[0].x.end());
-      const Root root = ws_.phase[0].root;
-      out.probe = Probe::Outside;
-      out.tm = nearest(T, P, x.data(), root, false, keep).tm;
+    if (!byFlash_) {
+      out = nearest(T, P, z_, Root::Stable, true);
+      out.probe = out.tm < kUnstableTm ? Probe::Inside : Probe::Outside;
+      if (out.probe == Probe::Inside && keep) incipient_ = best_;
       return out;
     }
-    return nearest(T, P, z_, Root::Stable, true, keep);
+    if (!flashTP(m_, z_, T, P, ws_, nullptr)) return out;
+    const int v = ws_.nPhases >= 2 ? vapourIndex(m_, T, P, ws_) : -1;
+    if (v >= 0) {
+      if (keep) std::copy(ws_.phase[v].x.begin(), ws_.phase[v].x.end(), incipient_.begin());
+      out.probe = Probe::Inside;
+      return out;
+    }
+    // No vapour: how near one is, from the stationary points of the first phase.
+    std::vector<double> x(ws_.phase[0].x.begin(), ws_.phase[0].x.end());
+    out.tm = nearest(T, P, x.data(), ws_.phase[0].root, false).tm;
+    out.probe = Probe::Outside;
+    return out;
   }
 
-  // The stationary points of the kind sought, against phase x on `root`: from Wilson's
-  // vapour-like trial for a vapour, the liquid-like one (and near-pure water) for a liquid.
-  Look nearest(double T, double P, const double* x, Root root, bool decide, bool keep) {
+  // The least tangent-plane distance of the stationary points against phase x on `root`,
+  // from Wilson's liquid-like trial, its vapour-like one (only that where `all` is false:
+  // a vapour is what is sought beside liquids) and near-pure water where water is present;
+  // the trial composition reached in best_. Infinite when every trial fell onto x itself.
+  Look nearest(double T, double P, const double* x, Root root, bool all) {
     const std::size_t n = ws_.n;
     tangentPlaneReference(m_, T, P, x, root, d_.data(), ws_);
     wilsonLnK(m_, T, P, lnK_.data());
-    const double dRef = densityIndex(m_, T, P, x, root, scratch_);
-    const int water = line_.dew ? waterIndex(m_) : -1;
+    const int water = all ? waterIndex(m_) : -1;
     Look out;
-    out.probe = Probe::Outside;
-    for (int t = 0; t < (water >= 0 ? 2 : 1); ++t) {
-      if (t == 0) {
-        const double sign = line_.dew ? -1 : 1;
+    for (int t = all ? 0 : 1; t < (water >= 0 ? 3 : 2); ++t) {
+      if (t < 2) {
+        const double sign = t == 0 ? -1 : 1;
         double top = -HUGE_VAL;
         for (std::size_t i = 0; i < n; ++i)
           if (x[i] > 0) top = std::max(top, sign * lnK_[i]);
@@ -145,31 +167,25 @@ class Line {
       }
       bool trivial = false;
       const double tm = stationaryPoint(m_, T, P, x, d_.data(), w_.data(), ws_, trivial, true);
-      if (trivial || !std::isfinite(tm)) continue;
-      const double dw = densityIndex(m_, T, P, w_.data(), Root::Stable, scratch_);
-      if (line_.dew ? !(dw > dRef) : !(dw < dRef)) continue;
-      if (tm < out.tm) {
-        out.tm = tm;
-        if (decide && tm < kUnstableTm) {
-          out.probe = Probe::Inside;
-          if (keep) incipient_ = w_;
-        }
-      }
+      if (trivial || !std::isfinite(tm) || !(tm < out.tm)) continue;
+      out.tm = tm;
+      best_ = w_;
     }
-    if (out.probe == Probe::Inside) out.tm = HUGE_VAL;
     return out;
   }
 
-  static constexpr double kUnstableTm = -1e-10;
+  static constexpr double kUnstableTm = -1e-8;
 
   const Mixture& m_;
   const double* z_;
   BoundaryLine line_;
   FlashWorkspace& ws_;
-  std::vector<double> w_, lnK_, incipient_, scratch_, d_;
+  FlashWorkspace lone_;  // one phase at a time, for the lone-phase label
+  std::vector<double> w_, lnK_, incipient_, scratch_, d_, best_;
   int outward_ = 1;
   bool byFlash_ = false;
   double lo_ = 0, hi_ = 0;
+  double lastTm_ = HUGE_VAL;
 };
 
 struct Bracket {
@@ -183,15 +199,57 @@ class Search {
       : m_(m), z_(z), lineSpec_(line), ws_(ws), line_(m, z, line, ws), result_(result), reason_(reason),
         scratch_(ws.n) {}
 
+  // Crossings of another kind met on the way (a second liquid at low temperature, a dew
+  // point where a bubble point is sought) are walked through, and the walk goes on.
   BoundaryOutcome run() {
-    Bracket b;
-    const BoundaryOutcome o = walkInward(b);
-    if (o != BoundaryOutcome::Found) return o;
+    const int s = line_.outward();
+    const double start = outerStart();
+    double u = start;
+    Look at = line_.look(u);
+    for (double d = 0.05; at.probe != Probe::Outside; d *= 2) {
+      if (at.probe == Probe::Failed) return notConverged();
+      if (u == line_.edge(s)) {
+        // A region that reaches the end of the line (two liquids at the lowest temperatures)
+        // is no boundary of its own: the walk starts past it.
+        if (!leaveRegion(start, u, at)) return reachesEdge();
+        break;
+      }
+      u = line_.clamp(u + s * d);
+      at = line_.look(u);
+    }
+    for (int crossing = 0; crossing < 8; ++crossing) {
+      Bracket b;
+      const BoundaryOutcome o = walkInward(u, at, b);
+      if (o != BoundaryOutcome::Found) return o;
+      const BoundaryOutcome settled = settle(b);
+      if (settled != BoundaryOutcome::Found) return settled;
+      if (rightKind()) return BoundaryOutcome::Found;
+      if (!leaveRegion(b.in, u, at)) return noBoundaryOnLine();
+    }
+    return notConverged();
+  }
+
+  BoundaryOutcome settle(Bracket& b) {
     if (!bisect(b, line_.byFlash() ? kFinalTol : kBracketTol)) return notConverged();
-    if (!line_.byFlash() && polish(b)) return classify();
+    if (!line_.byFlash() && polish(b)) return BoundaryOutcome::Found;
     if (!bisect(b, kFinalTol)) return notConverged();
-    const BoundaryOutcome f = fromBisection(b);
-    return f == BoundaryOutcome::Found ? classify() : f;
+    return fromBisection(b);
+  }
+
+  // From inside a region, the first point inward of it where the feed is outside again.
+  bool leaveRegion(double inside, double& u, Look& at) {
+    const int s = line_.outward();
+    const double h = lineSpec_.tUnknown ? 0.01 : 0.05;
+    for (double d = h;; d *= 1.5) {
+      const double next = line_.clamp(inside - s * d);
+      const Look l = line_.look(next);
+      if (l.probe == Probe::Outside) {
+        u = next;
+        at = l;
+        return true;
+      }
+      if (next == line_.edge(-s)) return false;
+    }
   }
 
  private:
@@ -216,15 +274,8 @@ class Search {
   // From the outer start toward the line's inner end until the phase appears. Steps shrink
   // as the stationary point nearest to the region approaches tm = 0, and a local minimum
   // of tm between two steps is searched in case the region lies between them.
-  BoundaryOutcome walkInward(Bracket& b) {
+  BoundaryOutcome walkInward(double u, Look at, Bracket& b) {
     const int s = line_.outward();
-    double u = outerStart();
-    Look at = line_.look(u);
-    for (double d = 0.05; at.probe != Probe::Outside; d *= 2) {
-      if (at.probe == Probe::Failed || u == line_.edge(s)) return at.probe == Probe::Failed ? notConverged() : reachesEdge();
-      u = line_.clamp(u + s * d);
-      at = line_.look(u);
-    }
     const double h = lineSpec_.tUnknown ? 0.03 : 0.1;
     double uPrev = u, tmPrev = HUGE_VAL, uPrev2 = u, tmPrev2 = HUGE_VAL;
     int failures = 0;
@@ -371,25 +422,51 @@ class Search {
       setTwoPhaseAnswer(T, P, fRoot, line_.incipient().data(), incRoot);
       return BoundaryOutcome::Found;
     }
-    // Beside liquids: the flash at the inside end (the probe just ran it) with the vapour's
-    // amount, a rounding's worth, given back to the liquids.
-    const int v = vapourIndex(m_, T, P, ws_);
-    if (v < 0) return notConverged();
+    // Beside liquids: the flash at the outside end, where the liquids are converged, with
+    // the vapour the stationary point against them gives (its distance there is ~0).
+    // The flash sees a vapour only once its tangent-plane distance is clearly negative:
+    // the zero of that distance, from the liquids' side, is the boundary itself.
+    double u = b.out;
+    if (!vapourDistanceZero(u)) return notConverged();
+    const double Tout = line_.T(u), Pout = line_.P(u);
     int slotOf[kMaxPhases] = {-1, -1, -1};
-    phaseSlots(m_, T, P, ws_, slotOf);
-    const double rest = 1 - ws_.phase[v].beta;
+    phaseSlots(m_, Tout, Pout, ws_, slotOf);
     for (auto& p : result_.phases) p = FlashPhase{};
     for (int k = 0; k < ws_.nPhases; ++k) {
-      FlashPhase& out = result_.phases[static_cast<std::size_t>(slotOf[k])];
-      out.present = true;
-      out.amount = k == v ? 0.0 : ws_.phase[k].beta / rest;
-      out.root = ws_.phase[k].root;
-      out.x.assign(ws_.phase[k].x.begin(), ws_.phase[k].x.end());
+      // Slot 0 is kept for the vapour: a lone phase here is a liquid.
+      const std::size_t slot = slotOf[k] == 0 ? 1 : static_cast<std::size_t>(slotOf[k]);
+      result_.phases[slot] = {true, ws_.phase[k].beta, ws_.phase[k].root,
+                              std::vector<double>(ws_.phase[k].x.begin(), ws_.phase[k].x.end())};
     }
-    result_.T = T;
-    result_.P = P;
-    feedSide(T, P);
+    const std::vector<double>& y = line_.nearestTrial();
+    result_.phases[0] = {true, 0.0, pinnedRoot(m_, Tout, Pout, y.data(), scratch_), y};
+    result_.T = Tout;
+    result_.P = Pout;
+    answerU_ = u;
+    feedSide(Tout, Pout);
     return BoundaryOutcome::Found;
+  }
+
+  // Secant steps on the vapour's tangent-plane distance against the liquids, from u on the
+  // liquids' side; leaves the flash and the nearest trial of the point reached in ws_.
+  bool vapourDistanceZero(double& u) {
+    const int s = line_.outward();
+    Look a = line_.look(u);
+    if (a.probe != Probe::Outside || !std::isfinite(a.tm)) return false;
+    double uPrev = u + s * 1e-6;
+    Look p = line_.look(uPrev);
+    if (p.probe != Probe::Outside || !std::isfinite(p.tm)) return line_.look(u).probe == Probe::Outside;
+    for (int it = 0; it < 8 && std::fabs(a.tm) > 1e-12; ++it) {
+      if (a.tm == p.tm) break;
+      const double next = u - a.tm * (u - uPrev) / (a.tm - p.tm);
+      const Look l = line_.look(next);
+      if (l.probe != Probe::Outside || !std::isfinite(l.tm)) break;
+      uPrev = u;
+      p = a;
+      u = next;
+      a = l;
+    }
+    return line_.look(u).probe == Probe::Outside && std::isfinite(line_.nearestDistance());
   }
 
   void setTwoPhaseAnswer(double T, double P, Root feedRoot, const double* incipient, Root incipientRoot) {
@@ -416,51 +493,23 @@ class Search {
     result_.iterations = ws_.iterations;
   }
 
-  // A dew point's incipient phase is denser than the feed side and the feed is a vapour by
-  // the lone-phase rule; a bubble point's incipient phase is lighter than every phase of the
-  // feed side and the feed is a liquid. Anything else is a crossing of another kind (two
-  // liquids at a pressure above the cricondenbar, a gas's dew point where a bubble point was
-  // asked): the line has no boundary of the kind asked for.
-  BoundaryOutcome classify() {
+  // The crossing settled in result_ is of the kind asked: at a dew point the incipient
+  // phase is denser than the feed side and the feed, alone, is a vapour; at a bubble point
+  // it is lighter than every phase of the feed side and the feed, alone, a liquid.
+  bool rightKind() {
     const double T = result_.T, P = result_.P;
     const std::size_t incipientSlot = lineSpec_.dew ? 1 : 0;
     const FlashPhase& inc = result_.phases[incipientSlot];
     const double dInc = densityIndex(m_, T, P, inc.x.data(), inc.root, scratch_);
-    bool denserOrder = true;
     for (std::size_t k = 0; k < result_.phases.size(); ++k) {
       const FlashPhase& p = result_.phases[k];
       if (k == incipientSlot || !p.present) continue;
       const double d = densityIndex(m_, T, P, p.x.data(), p.root, scratch_);
-      if (lineSpec_.dew ? !(dInc > d) : !(dInc < d)) denserOrder = false;
+      if (lineSpec_.dew ? !(dInc > d) : !(dInc < d)) return false;
     }
-    bool feedLabel = true;
-    if (!line_.byFlash()) {
-      const FlashPhase& feed = result_.phases[lineSpec_.dew ? 0 : 1];
-      feedLabel = loneVapour(T, P, feed) == lineSpec_.dew;
-    }
-    if (denserOrder && feedLabel) return BoundaryOutcome::Found;
-    const char* kind = lineSpec_.dew ? "dew" : "bubble";
-    const std::string where = lineSpec_.tUnknown ? "T = " + formatNumber(T) + " K" : "P = " + formatNumber(P) + " Pa";
-    const std::string what = !denserOrder
-                                 ? (lineSpec_.dew ? "a phase no denser than the feed appears" : "a phase no lighter than the feed appears")
-                                 : (lineSpec_.dew ? "a second liquid appears (the feed is a liquid there)"
-                                                  : "a second gas-like phase appears (the feed is a vapour there)");
-    reason_ = std::string("no ") + kind + " point " + fixedText() + ": the " + extremeText() +
-              " boundary of the two-phase region on this line, at " + where + ", is where " + what;
-    return BoundaryOutcome::NoBoundary;
-  }
-
-  // Whether x alone at (T, P) is labelled vapour, by the rule every flash labels a lone phase with.
-  bool loneVapour(double T, double P, const FlashPhase& x) {
-    FlashWorkspace& w = ws_;
-    w.nPhases = 1;
-    w.phase[0].beta = 1;
-    w.phase[0].root = x.root;
-    std::copy(x.x.begin(), x.x.end(), w.phase[0].x.begin());
-    w.phase[0].Z = m_.lnPhi(T, P, x.x.data(), x.root, scratch_.data());
-    int slotOf[kMaxPhases] = {-1, -1, -1};
-    phaseSlots(m_, T, P, w, slotOf);
-    return slotOf[0] == 0;
+    if (line_.byFlash()) return true;
+    const FlashPhase& feed = result_.phases[lineSpec_.dew ? 0 : 1];
+    return aloneIsVapour(m_, T, P, feed.x, feed.root, ws_) == lineSpec_.dew;
   }
 
   BoundaryOutcome noBoundaryOnLine() {
