@@ -36,6 +36,7 @@ enum class Probe { Outside, Inside, Failed };
 struct Look {
   Probe probe = Probe::Failed;
   double tm = HUGE_VAL;
+  bool vapourLike = false;  // outside: the feed, alone, is labelled vapour
 };
 
 // The ends of the lines searched (K, Pa).
@@ -83,7 +84,7 @@ class Line {
  public:
   Line(const Mixture& m, const double* z, const BoundaryLine& line, FlashWorkspace& ws)
       : m_(m), z_(z), line_(line), ws_(ws), lone_(ws.n), w_(ws.n), lnK_(ws.n), incipient_(ws.n), scratch_(ws.n),
-        d_(ws.n), best_(ws.n) {
+        d_(ws.n), best_(ws.n), feed_(ws.n) {
     // Past a dew point a liquid vanishes: higher T, lower P. Past a bubble point a vapour
     // vanishes: lower T, higher P.
     outward_ = (line.dew == line.tUnknown) ? 1 : -1;
@@ -105,6 +106,8 @@ class Line {
   double clamp(double u) const { return std::clamp(u, lo_, hi_); }
   // With `keep`, the incipient phase's composition at an inside point is kept.
   const std::vector<double>& incipient() const { return incipient_; }
+  // A composition every later look tries as well.
+  void addTrial(const std::vector<double>& x) { extra_.push_back(x); }
   // The trial and distance of the nearest stationary point the last outside look found.
   const std::vector<double>& nearestTrial() const { return best_; }
   double nearestDistance() const { return lastTm_; }
@@ -128,10 +131,15 @@ class Line {
       out = nearest(T, P, z_, Root::Stable, true);
       out.probe = out.tm < kUnstableTm ? Probe::Inside : Probe::Outside;
       if (out.probe == Probe::Inside && keep) incipient_ = best_;
+      if (out.probe == Probe::Outside) {
+        std::copy(z_, z_ + ws_.n, feed_.begin());
+        out.vapourLike = aloneIsVapour(m_, T, P, feed_, Root::Stable, lone_);
+      }
       return out;
     }
     if (!flashTP(m_, z_, T, P, ws_, nullptr)) return out;
-    const int v = ws_.nPhases >= 2 ? vapourIndex(m_, T, P, ws_) : -1;
+    // A vapour on its own counts too: past a narrow region the walk may land in it.
+    const int v = vapourIndex(m_, T, P, ws_);
     if (v >= 0) {
       if (keep) std::copy(ws_.phase[v].x.begin(), ws_.phase[v].x.end(), incipient_.begin());
       out.probe = Probe::Inside;
@@ -153,9 +161,13 @@ class Line {
     tangentPlaneReference(m_, T, P, x, root, d_.data(), ws_);
     wilsonLnK(m_, T, P, lnK_.data());
     const int water = all ? waterIndex(m_) : -1;
+    const int extra = all ? static_cast<int>(extra_.size()) : 0;
     Look out;
-    for (int t = all ? 0 : 1; t < (water >= 0 ? 3 : 2); ++t) {
-      if (t < 2) {
+    for (int t = all ? 0 : 1; t < 3 + extra; ++t) {
+      if (t == 2 && water < 0) continue;
+      if (t > 2) {
+        w_ = extra_[static_cast<std::size_t>(t - 3)];
+      } else if (t < 2) {
         const double sign = t == 0 ? -1 : 1;
         double top = -HUGE_VAL;
         for (std::size_t i = 0; i < n; ++i)
@@ -181,7 +193,8 @@ class Line {
   BoundaryLine line_;
   FlashWorkspace& ws_;
   FlashWorkspace lone_;  // one phase at a time, for the lone-phase label
-  std::vector<double> w_, lnK_, incipient_, scratch_, d_, best_;
+  std::vector<double> w_, lnK_, incipient_, scratch_, d_, best_, feed_;
+  std::vector<std::vector<double>> extra_;
   int outward_ = 1;
   bool byFlash_ = false;
   double lo_ = 0, hi_ = 0;
@@ -202,6 +215,17 @@ class Search {
   // Crossings of another kind met on the way (a second liquid at low temperature, a dew
   // point where a bubble point is sought) are walked through, and the walk goes on.
   BoundaryOutcome run() {
+    for (int attempt = 0;; ++attempt) {
+      const BoundaryOutcome o = walk();
+      // A crossing where the incipient phase's distance jumps instead of passing zero is one
+      // the trials missed on the outside: the walk is made again with that phase as a trial.
+      if (o != BoundaryOutcome::NotConverged || !jumped_ || attempt == 2) return o;
+      jumped_ = false;
+      line_.addTrial(jumpTrial_);
+    }
+  }
+
+  BoundaryOutcome walk() {
     const int s = line_.outward();
     const double start = outerStart();
     double u = start;
@@ -231,6 +255,14 @@ class Search {
 
   BoundaryOutcome settle(Bracket& b) {
     if (!bisect(b, line_.byFlash() ? kFinalTol : kBracketTol)) return notConverged();
+    if (!line_.byFlash()) {
+      const Look in = line_.look(b.in, true);
+      if (in.probe == Probe::Inside && in.tm < -1e-2) {
+        jumped_ = true;
+        jumpTrial_ = line_.incipient();
+        return notConverged();
+      }
+    }
     if (!line_.byFlash() && polish(b)) return BoundaryOutcome::Found;
     if (!bisect(b, kFinalTol)) return notConverged();
     return fromBisection(b);
@@ -281,10 +313,14 @@ class Search {
     int failures = 0;
     for (;;) {
       double step = h;
-      if (std::isfinite(at.tm) && std::isfinite(tmPrev) && at.tm < tmPrev && at.tm > 0) {
-        // Linear extrapolation of tm toward zero: land short of the predicted crossing.
-        const double slope = (tmPrev - at.tm) / std::fabs(uPrev - u);
-        step = std::clamp(0.7 * at.tm / slope, h / 50, h);
+      if (std::isfinite(at.tm) && at.tm > 0) {
+        // A stationary point off the feed: the region is near. tm falls at least about as
+        // fast as u moves (its slope is a reduced enthalpy or volume of transfer, rarely
+        // below 1), so a step of half of tm cannot pass a crossing; where two points give a
+        // slope, linear extrapolation lands short of the predicted crossing instead.
+        double slope = 1;
+        if (std::isfinite(tmPrev) && at.tm < tmPrev) slope = std::max(slope, (tmPrev - at.tm) / std::fabs(uPrev - u));
+        step = std::clamp(0.5 * at.tm / slope, h / 200, h);
       }
       const double next = line_.clamp(u - s * step);
       if (next == u) return noBoundaryOnLine();
@@ -297,6 +333,15 @@ class Search {
         if (++failures > 3) return notConverged();
         u = next;
         continue;
+      }
+      // The feed changed from vapour-like to liquid-like (or back) between two points that
+      // are both outside: a region narrower than the step may lie between them.
+      if (!line_.byFlash() && l.vapourLike != at.vapourLike) {
+        double inside = 0, outsideBefore = 0;
+        if (searchBetween(u, next, &inside, &outsideBefore)) {
+          b = {inside, outsideBefore};
+          return BoundaryOutcome::Found;
+        }
       }
       // A minimum of tm at u, between uPrev (outward) and next (inward)?
       if (std::isfinite(at.tm) && std::isfinite(tmPrev) && std::isfinite(l.tm) && at.tm < tmPrev && at.tm < l.tm) {
@@ -315,6 +360,24 @@ class Search {
     }
     (void)uPrev2;
     (void)tmPrev2;
+  }
+
+  // Finer steps from a (outward) to c (inward), twice refined, for a point inside.
+  bool searchBetween(double a, double c, double* inside, double* outside) {
+    for (int parts : {8, 64}) {
+      double last = a;
+      for (int k = 1; k < parts; ++k) {
+        const double u = a + (c - a) * k / parts;
+        const Probe p = line_.probe(u);
+        if (p == Probe::Inside) {
+          *inside = u;
+          *outside = last;
+          return true;
+        }
+        if (p == Probe::Outside) last = u;
+      }
+    }
+    return false;
   }
 
   // Golden-section search for the least tm between a (outward) and c (inward). True when a
@@ -562,6 +625,8 @@ class Search {
   std::string& reason_;
   std::vector<double> scratch_;
   double answerU_ = 0;
+  bool jumped_ = false;
+  std::vector<double> jumpTrial_;
 };
 
 }  // namespace
