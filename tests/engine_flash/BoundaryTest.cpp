@@ -173,7 +173,7 @@ class Boundaries : public ::testing::TestWithParam<Case> {
       const int phases = (o.phases[0].amount > 0) + (o.phases[1].amount > 0) + (o.phases[2].amount > 0);
       const bool singleOfKind = phases == 1 && (dew ? o.phases[0].amount == 1 : o.phases[0].amount == 0);
       const double newPhase = dew ? 1 - o.phases[0].amount : o.phases[0].amount;
-      const bool smallSplit = phases >= 2 && newPhase < 0.2;
+      const bool smallSplit = phases >= 2 && newPhase > 0 && newPhase < 0.2;
       if (!first && ((singleOfKind && prevSmallSplit) || (smallSplit && prevSingleOfKind))) {
         ADD_FAILURE() << where << ": refused, but the T-P flashes cross a " << (dew ? "dew" : "bubble")
                       << " point next to T=" << T << " K, P=" << P << " Pa";

@@ -246,8 +246,14 @@ class Search {
       const BoundaryOutcome o = walkInward(u, at, b);
       if (o != BoundaryOutcome::Found) return o;
       const BoundaryOutcome settled = settle(b);
-      if (settled != BoundaryOutcome::Found) return settled;
-      if (rightKind()) return BoundaryOutcome::Found;
+      if (labelOnly_) {
+        // Only the label of one phase changed there (a fluid above its critical point):
+        // no phase appears, so no boundary; the walk goes on past it.
+        labelOnly_ = false;
+      } else {
+        if (settled != BoundaryOutcome::Found) return settled;
+        if (rightKind()) return BoundaryOutcome::Found;
+      }
       if (!leaveRegion(b.in, u, at)) return noBoundaryOnLine();
     }
     return notConverged();
@@ -490,7 +496,11 @@ class Search {
     // The flash sees a vapour only once its tangent-plane distance is clearly negative:
     // the zero of that distance, from the liquids' side, is the boundary itself.
     double u = b.out;
-    if (!vapourDistanceZero(u)) return notConverged();
+    if (!vapourDistanceZero(u)) {
+      labelOnly_ = line_.look(b.out).probe == Probe::Outside && !std::isfinite(line_.nearestDistance()) &&
+                   line_.look(b.in).probe == Probe::Inside && ws_.nPhases == 1;
+      return notConverged();
+    }
     const double Tout = line_.T(u), Pout = line_.P(u);
     int slotOf[kMaxPhases] = {-1, -1, -1};
     phaseSlots(m_, Tout, Pout, ws_, slotOf);
@@ -626,6 +636,7 @@ class Search {
   std::vector<double> scratch_;
   double answerU_ = 0;
   bool jumped_ = false;
+  bool labelOnly_ = false;
   std::vector<double> jumpTrial_;
 };
 
