@@ -1,0 +1,122 @@
+// Every flash answer agrees with the T-P flash at its own T and P: the same phases, amounts
+// and compositions. States come from a Halton sequence over each reference mixture's range
+// in both packages; from each T-P state the pairs P-H, P-S, T-H and, where it is two-phase,
+// P-VF and T-VF are solved and their answers flashed again at T and P.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "tests/engine_flash/ReferenceTable.h"
+
+namespace {
+
+using namespace zivare::thermo;
+using namespace flashtest;
+
+struct Case {
+  const char* mixture;
+  const char* eos;
+  double tLow, tHigh, pLow, pHigh;  // K, Pa
+};
+
+const Case kCases[] = {
+    {"ng10", "PR78", 160, 400, 1e5, 1.5e7},         {"ng10", "SRK", 160, 400, 1e5, 1.5e7},
+    {"sour7", "PR78", 160, 400, 1e5, 1.5e7},        {"sour7", "SRK", 160, 400, 1e5, 1.5e7},
+    {"water-hc", "PR78", 280, 560, 1e4, 2e7},       {"water-hc", "SRK", 280, 560, 1e4, 2e7},
+    {"condensate12", "PR78", 200, 550, 1e5, 2e7},   {"condensate12", "SRK", 200, 550, 1e5, 2e7},
+    {"aromatics5", "PR78", 300, 600, 1e4, 6e6},     {"aromatics5", "SRK", 300, 600, 1e4, 6e6},
+    {"alcohols", "PR78", 300, 560, 1e4, 1e7},       {"alcohols", "SRK", 300, 560, 1e4, 1e7},
+};
+
+double halton(int i, int base) {
+  double f = 1, r = 0;
+  for (; i > 0; i /= base) {
+    f /= base;
+    r += f * (i % base);
+  }
+  return r;
+}
+
+// Phases with an amount must match slot by slot, amounts and compositions to 1e-7.
+bool sameAsTP(const FlashResult& r, const FlashResult& tp, std::string& why) {
+  for (std::size_t k = 0; k < r.phases.size(); ++k) {
+    const FlashPhase &a = r.phases[k], &b = tp.phases[k];
+    const double amountA = a.present ? a.amount : 0, amountB = b.present ? b.amount : 0;
+    if (std::fabs(amountA - amountB) > 1e-7) {
+      why = "phase " + std::to_string(k) + " amount " + std::to_string(amountA) + " against " +
+            std::to_string(amountB) + " from the T-P flash";
+      return false;
+    }
+    if (amountA <= 1e-7 || amountB <= 1e-7) continue;
+    for (std::size_t i = 0; i < a.x.size(); ++i)
+      if (std::fabs(a.x[i] - b.x[i]) > 1e-7) {
+        why = "phase " + std::to_string(k) + " mole fraction " + std::to_string(i) + " " + std::to_string(a.x[i]) +
+              " against " + std::to_string(b.x[i]);
+        return false;
+      }
+  }
+  return true;
+}
+
+class Consistency : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Consistency, EveryAnswerIsItsOwnTPFlash) {
+  const Case& c = GetParam();
+  const ReferenceMixture& rm = referenceMixture(c.mixture, c.eos);
+  int states = 0, answers = 0, wrong = 0, failed = 0;
+  for (int i = 1; i <= 40; ++i) {
+    const double T = c.tLow + halton(i, 2) * (c.tHigh - c.tLow);
+    const double P = c.pLow * std::pow(c.pHigh / c.pLow, halton(i, 3));
+    FlashResult tp;
+    try {
+      tp = flash(*rm.mixture, rm.z, {SpecType::Temperature, T}, {SpecType::Pressure, P});
+    } catch (const ThermoError& e) {
+      ADD_FAILURE() << c.mixture << " " << c.eos << " T-P at T=" << T << ", P=" << P << ": " << e.what();
+      continue;
+    }
+    ++states;
+    const double vf = tp.phases[0].amount;
+    struct Pair {
+      const char* name;
+      FlashSpec a, b;
+    };
+    std::vector<Pair> pairs = {{"P-H", {SpecType::Pressure, P}, {SpecType::Enthalpy, tp.H}},
+                               {"P-S", {SpecType::Pressure, P}, {SpecType::Entropy, tp.S}},
+                               {"T-H", {SpecType::Temperature, T}, {SpecType::Enthalpy, tp.H}}};
+    if (vf > 0 && vf < 1) {
+      pairs.push_back({"P-VF", {SpecType::Pressure, P}, {SpecType::VapourFraction, vf}});
+      pairs.push_back({"T-VF", {SpecType::Temperature, T}, {SpecType::VapourFraction, vf}});
+    }
+    for (const Pair& p : pairs) {
+      const std::string where = std::string(c.mixture) + " " + c.eos + " " + p.name + " from T=" +
+                                std::to_string(T) + " K, P=" + std::to_string(P) + " Pa";
+      try {
+        const FlashResult r = flash(*rm.mixture, rm.z, p.a, p.b);
+        ++answers;
+        const FlashResult again = flash(*rm.mixture, rm.z, {SpecType::Temperature, r.T}, {SpecType::Pressure, r.P});
+        std::string why;
+        if (!sameAsTP(r, again, why)) {
+          ++wrong;
+          ADD_FAILURE() << where << ": the answer at T=" << r.T << ", P=" << r.P << " is not its own T-P flash: " << why;
+        }
+      } catch (const ThermoError& e) {
+        ++failed;
+        ADD_FAILURE() << where << ": " << e.what();
+      }
+    }
+  }
+  std::printf("consistency %s %s: %d states, %d answers re-flashed, %d wrong, %d failed\n", c.mixture, c.eos,
+              states, answers, wrong, failed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Mixtures, Consistency, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& info) {
+                           std::string name = std::string(info.param.mixture) + "_" + info.param.eos;
+                           for (char& ch : name)
+                             if (ch == '-') ch = '_';
+                           return name;
+                         });
+
+}  // namespace
