@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@ struct Case {
   const char* mixture;
   const char* eos;
 };
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.mixture << " " << c.eos; }
 
 const Case kCases[] = {
     {"ng10", "PR78"},     {"ng10", "SRK"},     {"sour7", "PR78"},      {"sour7", "SRK"},

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <ostream>
 #include <string>
 
 #include "tests/engine_flash/ReferenceTable.h"
@@ -20,6 +21,8 @@ struct Case {
   const char* eos;
   double tLow, tHigh, pLow, pHigh;  // K, Pa
 };
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.mixture << " " << c.eos; }
 
 const Case kCases[] = {
     {"ng10", "PR78", 160, 400, 1e5, 1.5e7},         {"ng10", "SRK", 160, 400, 1e5, 1.5e7},

@@ -197,8 +197,23 @@ FlashResult solveChecked(const Mixture& mixture, const std::vector<double>& z, F
     std::vector<double> lnK(mixture.size());
     guess = equilibrium::wilsonVapourFraction(mixture, z.data(), b.value, tUnknown, a.value, lnK.data());
   }
-  const equilibrium::OuterOutcome o =
+  equilibrium::OuterOutcome o =
       equilibrium::solveOuter(mixture, z.data(), kind, b.value, tUnknown, a.value, guess, ws);
+  if (!o.converged && kind == OuterSpec::VapourFraction) {
+    // Wilson's start can lie beyond the region (where a vapour fraction never reaches the
+    // value): start again just inside the boundary the value lies nearest to, then the other.
+    for (const bool dewSide : {b.value >= 0.5, b.value < 0.5}) {
+      FlashResult edge;
+      std::string why;
+      if (equilibrium::findBoundary(mixture, z.data(), {tUnknown, a.value, dewSide}, ws, edge, why) !=
+          equilibrium::BoundaryOutcome::Found)
+        continue;
+      const int inward = dewSide == tUnknown ? -1 : 1;  // into the region: past a dew point, lower T or higher P
+      const double start = (tUnknown ? edge.T : edge.P) * std::exp(inward * (tUnknown ? 0.01 : 0.05));
+      o = equilibrium::solveOuter(mixture, z.data(), kind, b.value, tUnknown, a.value, start, ws);
+      if (o.converged) break;
+    }
+  }
   if (!o.converged) notConverged(a, b, o.iterations, o.residual);
   finish(mixture, o.T, o.P, ws, r);
   return r;
