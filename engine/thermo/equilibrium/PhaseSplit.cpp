@@ -4,6 +4,7 @@
 #include "engine/thermo/equilibrium/LinearSolve.h"
 #include "engine/thermo/equilibrium/RachfordRice.h"
 #include "engine/thermo/equilibrium/SecondLiquid.h"
+#include "engine/thermo/equilibrium/ShiftedCholesky.h"
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -93,6 +94,28 @@ bool isTrivial(const FlashWorkspace& ws) {
   return false;
 }
 
+// Where G curves downward (a Hessian that had to be shifted, next to a critical point) the
+// shifted step is short and G still falls beyond it: doubles the step from `saved` while G
+// keeps falling and the mole numbers stay below `most` times the step, and leaves the
+// split at the best one.
+void stretchStep(const Mixture& mixture, const double* z, double T, double P, const double* saved,
+                 const double* step, std::size_t m, double most, double& G, FlashWorkspace& ws) {
+  double* moles = ws.moles.data();
+  double best = 1;
+  for (double lambda = 2; lambda <= most && lambda <= 1024; lambda *= 2) {
+    for (std::size_t r = 0; r < m; ++r) moles[r] = saved[r] + lambda * step[r];
+    if (setFromMoles(z, moles, ws) >= 0) break;
+    evaluatePhases(mixture, T, P, ws, true, false);
+    const double Gn = gibbsEnergy(ws);
+    if (!(Gn < G)) break;
+    G = Gn;
+    best = lambda;
+  }
+  for (std::size_t r = 0; r < m; ++r) moles[r] = saved[r] + best * step[r];
+  setFromMoles(z, moles, ws);
+  evaluatePhases(mixture, T, P, ws, true, false);
+}
+
 SplitStatus newton(const Mixture& mixture, const double* z, double T, double P, FlashWorkspace& ws) {
   const std::size_t n = ws.n;
   // Phase 0's mole numbers come by difference from the feed, so it must be the phase with
@@ -130,22 +153,30 @@ SplitStatus newton(const Mixture& mixture, const double* z, double T, double P, 
     for (std::size_t r = 0; r < m; ++r) resid = std::max(resid, std::fabs(ws.grad[r]));
     if (resid < kFugacityTol) return isTrivial(ws) ? SplitStatus::Trivial : SplitStatus::Converged;
     ++ws.iterations;
-    if (!luFactor(ws.hess.data(), m, ws.pivots.data())) return SplitStatus::Failed;
+    // Next to a critical point the Hessian of G may lose its positive definiteness away
+    // from the answer: the shifted step still goes downhill where the Newton step would not.
     for (std::size_t r = 0; r < m; ++r) step[r] = -ws.grad[r];
-    luSolve(ws.hess.data(), m, ws.pivots.data(), step);
-    // Keep every mole number positive, component by component.
+    double shift = 0;
+    if (!solveShiftedPositiveDefinite(ws.hess.data(), m, step, ws.sens.data(), &shift)) return SplitStatus::Failed;
+    // Keep every mole number positive, component by component; `room` is how far the step
+    // could be stretched before one would reach zero.
     const int p = ws.nPhases;
+    bool damped = false;
+    double room = 1e300;
     for (std::size_t i = 0; i < n; ++i) {
       if (z[i] <= 0) continue;
       double t = 1, toRef = 0;
       for (int k = 1; k < p; ++k) {
         const double s = step[(k - 1) * n + i], cur = moles[(k - 1) * n + i];
         toRef += s;
+        if (s < 0) room = std::min(room, cur / -s);
         if (s < 0 && cur + s <= 0) t = std::min(t, 0.9 * cur / -s);
       }
       const double ref = ws.phase[0].beta * ws.phase[0].x[i];
+      if (toRef > 0) room = std::min(room, ref / toRef);
       if (toRef > 0 && ref - toRef <= 0) t = std::min(t, 0.9 * ref / toRef);
       for (int k = 1; k < p; ++k) step[(k - 1) * n + i] *= t;
+      damped = damped || t < 1;
     }
     std::copy(moles, moles + m, saved);
     double lambda = 1;
@@ -167,6 +198,7 @@ SplitStatus newton(const Mixture& mixture, const double* z, double T, double P, 
       lambda *= 0.5;
     }
     if (!accepted) return SplitStatus::Failed;
+    if (shift > 0 && lambda == 1 && !damped) stretchStep(mixture, z, T, P, saved, step, m, 0.9 * room, G, ws);
   }
   return SplitStatus::Failed;
 }
