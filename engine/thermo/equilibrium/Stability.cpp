@@ -11,7 +11,11 @@ namespace zivare::thermo::equilibrium {
 
 namespace {
 
-constexpr double kUnstable = -1e-8;  // tm below this: a phase is missing
+// tm below this: a phase is missing. A stationary point converged to kStationary (or a
+// Newton decrement of kDecrement) knows tm far better, so next to a phase boundary, where
+// tm goes to zero in proportion to the distance, it may go nearer.
+constexpr double kUnstable = -1e-8;
+constexpr double kUnstableConverged = -1e-11;
 constexpr int kSubstitutionSteps = 15;  // then Newton's method, where substitution crawls
 constexpr double kStationary = 1e-10;   // converged: max |ln W_i + ln phi_i(w) - d_i|
 constexpr double kDecrement = 1e-14;    // converged: what a Newton step would still take off tm
@@ -112,13 +116,15 @@ void tangentPlaneReference(const Mixture& mixture, double T, double P, const dou
 }
 
 double stationaryPoint(const Mixture& mixture, double T, double P, const double* z, const double* d, double* w,
-                       FlashWorkspace& ws, bool& trivial, bool converge) {
+                       FlashWorkspace& ws, bool& trivial, bool converge, bool* converged) {
   const std::size_t n = ws.n;
   double* lnW = ws.lnK.data();
   double* delta = ws.delta.data();
   double* deltaPrev = ws.deltaPrev.data();
   double* lnPhi = ws.lnPhiTrial.data();
   trivial = false;
+  bool stationary = false;
+  if (converged) *converged = false;
   double sum = 0;
   for (std::size_t i = 0; i < n; ++i) sum += w[i];
   if (!(sum > 0) || !std::isfinite(sum)) {
@@ -151,10 +157,13 @@ double stationaryPoint(const Mixture& mixture, double T, double P, const double*
       trivial = true;
       break;
     }
-    if (change < kStationary) break;
+    if (change < kStationary) {
+      stationary = true;
+      break;
+    }
     if (it == kSubstitutionSteps) {
       // Still crawling: finish with Newton's method from the step just taken.
-      newtonStationary(mixture, T, P, z, d, lnW, ws, tm, trivial);
+      stationary = newtonStationary(mixture, T, P, z, d, lnW, ws, tm, trivial);
       break;
     }
     // Dominant-eigenvalue extrapolation of the linear convergence, over the components
@@ -195,6 +204,7 @@ double stationaryPoint(const Mixture& mixture, double T, double P, const double*
     return 1;
   }
   for (std::size_t i = 0; i < n; ++i) w[i] /= sum;
+  if (converged) *converged = stationary && !trivial;
   return tm;
 }
 
@@ -223,9 +233,9 @@ bool findInstability(const Mixture& mixture, double T, double P, const double* z
       for (std::size_t i = 0; i < n; ++i) w[i] = z[i] > 0 ? 1e-6 * z[i] : 0;  // nearly pure water
       w[water] = 1;
     }
-    bool trivial;
-    const double tm = stationaryPoint(mixture, T, P, z, d, w, ws, trivial, thorough);
-    if (!trivial && tm < kUnstable && tm < tmMin) {
+    bool trivial, converged;
+    const double tm = stationaryPoint(mixture, T, P, z, d, w, ws, trivial, thorough, &converged);
+    if (!trivial && tm < (converged ? kUnstableConverged : kUnstable) && tm < tmMin) {
       tmMin = tm;
       found = true;
       std::copy(w, w + n, best);
