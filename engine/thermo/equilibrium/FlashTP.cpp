@@ -70,6 +70,16 @@ void startNearFeed(const double* z, const double* trial, FlashWorkspace& ws) {
   ws.phase[0].root = ws.phase[1].root = Root::Stable;
 }
 
+// A split of z into halves from K_i = (trial_i / z_i)^spread.
+void startSpread(const double* z, const double* trial, double spread, FlashWorkspace& ws) {
+  const std::size_t n = ws.n;
+  ws.nPhases = 2;
+  for (std::size_t i = 0; i < n; ++i) ws.K[i] = z[i] > 0 ? std::pow(trial[i] / z[i], spread) : 1;
+  ws.phase[0].root = ws.phase[1].root = Root::Stable;
+  ws.phase[1].beta = 0.5;
+  splitFromK(z, ws);
+}
+
 // With two phases converged, looks for a third (a second liquid) and converges it. The
 // trial phase starts beside the two converged ones; the first substitution step takes its
 // K values from the fugacities, which at a stationary point of negative tangent-plane
@@ -140,6 +150,13 @@ bool flashTPWithin(const Mixture& mixture, const double* z, double T, double P, 
   }
   if (s != SplitStatus::Converged) {
     startNearFeed(z, ws.trial.data(), ws);
+    s = convergeSplit(mixture, z, T, P, ws);
+  }
+  // Next to a critical point the stationary point can lie close to a saddle of G between
+  // the feed and the split: start beyond it, from phases further apart than the trial.
+  for (double spread : {3.0, 9.0}) {
+    if (s == SplitStatus::Converged) break;
+    startSpread(z, ws.trial.data(), spread, ws);
     s = convergeSplit(mixture, z, T, P, ws);
   }
   if (s != SplitStatus::Converged || ws.nPhases < 2) return false;
