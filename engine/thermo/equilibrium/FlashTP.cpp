@@ -31,11 +31,19 @@ void pinRoots(const Mixture& mixture, double T, double P, FlashWorkspace& ws) {
   }
 }
 
-// Starts a split of z into the feed-like phase 0 and the trial phase 1.
-bool startFromTrial(const double* z, const double* trial, FlashWorkspace& ws) {
+// Starts a split of z into the feed-like phase 0 and the trial phase 1. The K values are
+// phi_i(z) / phi_i(trial), one substitution step from the stationary point: their
+// Rachford-Rice root is positive where tm < 0. The ratio of the mole fractions would put
+// it at zero, since sum z_i K_i = 1 with them.
+bool startFromTrial(const Mixture& mixture, double T, double P, const double* z, const double* trial,
+                    FlashWorkspace& ws) {
   const std::size_t n = ws.n;
   ws.nPhases = 2;
-  for (std::size_t i = 0; i < n; ++i) ws.K[i] = z[i] > 0 ? trial[i] / z[i] : 1;
+  double* lnPhiFeed = ws.lnPhiSaved.data();
+  double* lnPhiTrial = ws.lnPhiTrial.data();
+  mixture.lnPhi(T, P, z, Root::Stable, lnPhiFeed);
+  mixture.lnPhi(T, P, trial, Root::Stable, lnPhiTrial);
+  for (std::size_t i = 0; i < n; ++i) ws.K[i] = z[i] > 0 ? std::exp(lnPhiFeed[i] - lnPhiTrial[i]) : 1;
   ws.phase[0].root = ws.phase[1].root = Root::Stable;
   ws.phase[1].beta = 0.5;
   splitFromK(z, ws);
@@ -60,6 +68,16 @@ void startNearFeed(const double* z, const double* trial, FlashWorkspace& ws) {
   ws.phase[0].beta = 1 - beta;
   ws.phase[1].beta = beta;
   ws.phase[0].root = ws.phase[1].root = Root::Stable;
+}
+
+// A split of z into halves from K_i = (trial_i / z_i)^spread.
+void startSpread(const double* z, const double* trial, double spread, FlashWorkspace& ws) {
+  const std::size_t n = ws.n;
+  ws.nPhases = 2;
+  for (std::size_t i = 0; i < n; ++i) ws.K[i] = z[i] > 0 ? std::pow(trial[i] / z[i], spread) : 1;
+  ws.phase[0].root = ws.phase[1].root = Root::Stable;
+  ws.phase[1].beta = 0.5;
+  splitFromK(z, ws);
 }
 
 // With two phases converged, looks for a third (a second liquid) and converges it. The
@@ -121,10 +139,24 @@ bool flashTPWithin(const Mixture& mixture, const double* z, double T, double P, 
     pinRoots(mixture, T, P, ws);
     return true;
   }
+  // From the trial that showed the instability; failing that, from the stationary point it
+  // leads to (the quick test stops short of it), then from a little of that beside the feed.
   SplitStatus s = SplitStatus::Failed;
-  if (startFromTrial(z, ws.trial.data(), ws)) s = convergeSplit(mixture, z, T, P, ws);
+  if (startFromTrial(mixture, T, P, z, ws.trial.data(), ws)) s = convergeSplit(mixture, z, T, P, ws);
+  if (s != SplitStatus::Converged) {
+    setSinglePhase(z, ws);
+    if (!findInstability(mixture, T, P, z, Root::Stable, ws, ws.trial.data(), &tm, true)) return false;
+    if (startFromTrial(mixture, T, P, z, ws.trial.data(), ws)) s = convergeSplit(mixture, z, T, P, ws);
+  }
   if (s != SplitStatus::Converged) {
     startNearFeed(z, ws.trial.data(), ws);
+    s = convergeSplit(mixture, z, T, P, ws);
+  }
+  // Next to a critical point the stationary point can lie close to a saddle of G between
+  // the feed and the split: start beyond it, from phases further apart than the trial.
+  for (double spread : {3.0, 9.0}) {
+    if (s == SplitStatus::Converged) break;
+    startSpread(z, ws.trial.data(), spread, ws);
     s = convergeSplit(mixture, z, T, P, ws);
   }
   if (s != SplitStatus::Converged || ws.nPhases < 2) return false;

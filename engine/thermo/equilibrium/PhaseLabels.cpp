@@ -6,6 +6,7 @@
 
 #include "engine/thermo/equilibrium/FlashWorkspace.h"
 #include "engine/thermo/equilibrium/SecondLiquid.h"
+#include "engine/thermo/model/CubicForm.h"
 
 namespace zivare::thermo::equilibrium {
 
@@ -23,6 +24,17 @@ double phaseIdentificationParameter(const Mixture& mixture, double T, double P, 
   return mixture.phaseIdentity(T, P, x, root).pip;
 }
 
+bool loneLiquid(const Mixture& mixture, double T, double P, const double* x, Root root) {
+  const PhaseIdentity id = mixture.phaseIdentity(T, P, x, root);
+  if (!(id.pip > 1)) return false;
+  // a(T) of the mixture from the cubic at the phase's own volume, so that the test needs
+  // nothing but what the phase identification gives.
+  const CubicForm& c = cubicForm(mixture.package().kind());
+  const double V = id.V, b = id.covolume, RT = kGasConstant * T;
+  const double a = (RT / (V - b) - P) * (V * V + c.u * b * V + c.w * b * b);
+  return a / (b * RT) > c.omegaA / c.omegaB;
+}
+
 void phaseSlots(const Mixture& mixture, double T, double P, const FlashWorkspace& ws, int* slotOf) {
   const int water = waterIndex(mixture);
   auto richerInWater = [&](int a, int b) { return ws.phase[a].x[water] > ws.phase[b].x[water]; };
@@ -31,8 +43,7 @@ void phaseSlots(const Mixture& mixture, double T, double P, const FlashWorkspace
   };
   auto heavierLiquid = [&](int a, int b) { return water >= 0 ? richerInWater(a, b) : denser(a, b); };
   if (ws.nPhases == 1) {
-    const double pip = phaseIdentificationParameter(mixture, T, P, ws.phase[0].x.data(), ws.phase[0].root);
-    slotOf[0] = pip <= 1 ? 0 : 1;
+    slotOf[0] = loneLiquid(mixture, T, P, ws.phase[0].x.data(), ws.phase[0].root) ? 1 : 0;
   } else if (ws.nPhases == 2) {
     bool bothLiquid = false;
     if (mayFormTwoLiquids(mixture))

@@ -4,6 +4,7 @@
 #include "engine/thermo/equilibrium/LinearSolve.h"
 #include "engine/thermo/equilibrium/RachfordRice.h"
 #include "engine/thermo/equilibrium/SecondLiquid.h"
+#include "engine/thermo/equilibrium/ShiftedCholesky.h"
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -19,12 +20,18 @@ namespace {
 constexpr double kFugacityTol = 1e-11;  // converged: max |ln f_a - ln f_b|
 constexpr double kTinyAmount = 1e-13;   // a phase this small has vanished
 
-double gibbsEnergy(const FlashWorkspace& ws) {
+// The Gibbs energy of the split (over RT, per mole of feed) less sum_i z_i ref_i, which the
+// material balance keeps constant: with ref_i the ln fugacities of a phase of the split the
+// terms are small, and differences of G down to about 1e-17 survive rounding -- next to a
+// critical point the steps change G by less than 1e-12.
+double gibbsEnergy(const FlashWorkspace& ws, const double* ref) {
   double g = 0;
   for (int k = 0; k < ws.nPhases; ++k) {
     const PhaseWork& p = ws.phase[k];
+    double gk = 0;
     for (std::size_t i = 0; i < ws.n; ++i)
-      if (p.x[i] > 0) g += p.beta * p.x[i] * (std::log(p.x[i]) + p.lnPhi[i]);
+      if (p.x[i] > 0) gk += p.x[i] * (std::log(p.x[i]) + p.lnPhi[i] - ref[i]);
+    g += p.beta * gk;
   }
   return g;
 }
@@ -93,16 +100,40 @@ bool isTrivial(const FlashWorkspace& ws) {
   return false;
 }
 
+// Where G curves downward (a Hessian that had to be shifted, next to a critical point) the
+// shifted step is short and G still falls beyond it: doubles the step from `saved` while G
+// keeps falling and the mole numbers stay below `most` times the step, and leaves the
+// split at the best one.
+void stretchStep(const Mixture& mixture, const double* z, double T, double P, const double* saved,
+                 const double* step, std::size_t m, double most, double& G, FlashWorkspace& ws) {
+  double* moles = ws.moles.data();
+  double best = 1;
+  for (double lambda = 2; lambda <= most && lambda <= 1024; lambda *= 2) {
+    for (std::size_t r = 0; r < m; ++r) moles[r] = saved[r] + lambda * step[r];
+    if (setFromMoles(z, moles, ws) >= 0) break;
+    evaluatePhases(mixture, T, P, ws, true, false);
+    const double Gn = gibbsEnergy(ws, ws.lnPhiSaved.data());
+    if (!(Gn < G)) break;
+    G = Gn;
+    best = lambda;
+  }
+  for (std::size_t r = 0; r < m; ++r) moles[r] = saved[r] + best * step[r];
+  setFromMoles(z, moles, ws);
+  evaluatePhases(mixture, T, P, ws, true, false);
+}
+
 SplitStatus newton(const Mixture& mixture, const double* z, double T, double P, FlashWorkspace& ws) {
   const std::size_t n = ws.n;
-  // Phase 0's mole numbers come by difference from the feed, so it must be the phase with
-  // no trace components (a hydrocarbon at 1e-22 in water would be lost to rounding).
+  // Phase 0's mole numbers come by difference from the feed, each with an error of about
+  // 1e-16 z_i, so it must be the phase whose smallest share of the feed, beta x_i / z_i, is
+  // largest: neither one with trace components (a hydrocarbon at 1e-22 in water would be
+  // lost to rounding) nor one of tiny amount (an incipient phase next to a boundary).
   int ref = 0;
   double bestMin = -1;
   for (int k = 0; k < ws.nPhases; ++k) {
-    double lo = 1;
+    double lo = 1e300;
     for (std::size_t i = 0; i < n; ++i)
-      if (z[i] > 0) lo = std::min(lo, ws.phase[k].x[i]);
+      if (z[i] > 0) lo = std::min(lo, ws.phase[k].beta * ws.phase[k].x[i] / z[i]);
     if (lo > bestMin) {
       bestMin = lo;
       ref = k;
@@ -123,29 +154,42 @@ SplitStatus newton(const Mixture& mixture, const double* z, double T, double P, 
   for (int k = 1; k < ws.nPhases; ++k)
     for (std::size_t i = 0; i < n; ++i) moles[(k - 1) * n + i] = ws.phase[k].beta * ws.phase[k].x[i];
   evaluatePhases(mixture, T, P, ws, true, false);
-  double G = gibbsEnergy(ws);
+  double* lnF0 = ws.lnPhiSaved.data();  // the reference of G: phase 0's ln fugacities at the start
+  for (std::size_t i = 0; i < n; ++i) {
+    const PhaseWork& p0 = ws.phase[0];
+    lnF0[i] = p0.x[i] > 0 ? std::log(p0.x[i]) + p0.lnPhi[i] : 0;
+  }
+  double G = gibbsEnergy(ws, lnF0);
   for (int it = 0; it < 60 && !budgetSpent(ws); ++it) {
     const std::size_t m = buildHessian(z, ws);
     double resid = 0;
     for (std::size_t r = 0; r < m; ++r) resid = std::max(resid, std::fabs(ws.grad[r]));
     if (resid < kFugacityTol) return isTrivial(ws) ? SplitStatus::Trivial : SplitStatus::Converged;
     ++ws.iterations;
-    if (!luFactor(ws.hess.data(), m, ws.pivots.data())) return SplitStatus::Failed;
+    // Next to a critical point the Hessian of G may lose its positive definiteness away
+    // from the answer: the shifted step still goes downhill where the Newton step would not.
     for (std::size_t r = 0; r < m; ++r) step[r] = -ws.grad[r];
-    luSolve(ws.hess.data(), m, ws.pivots.data(), step);
-    // Keep every mole number positive, component by component.
+    double shift = 0;
+    if (!solveShiftedPositiveDefinite(ws.hess.data(), m, step, ws.sens.data(), &shift)) return SplitStatus::Failed;
+    // Keep every mole number positive, component by component; `room` is how far the step
+    // could be stretched before one would reach zero.
     const int p = ws.nPhases;
+    bool damped = false;
+    double room = 1e300;
     for (std::size_t i = 0; i < n; ++i) {
       if (z[i] <= 0) continue;
       double t = 1, toRef = 0;
       for (int k = 1; k < p; ++k) {
         const double s = step[(k - 1) * n + i], cur = moles[(k - 1) * n + i];
         toRef += s;
+        if (s < 0) room = std::min(room, cur / -s);
         if (s < 0 && cur + s <= 0) t = std::min(t, 0.9 * cur / -s);
       }
       const double ref = ws.phase[0].beta * ws.phase[0].x[i];
+      if (toRef > 0) room = std::min(room, ref / toRef);
       if (toRef > 0 && ref - toRef <= 0) t = std::min(t, 0.9 * ref / toRef);
       for (int k = 1; k < p; ++k) step[(k - 1) * n + i] *= t;
+      damped = damped || t < 1;
     }
     std::copy(moles, moles + m, saved);
     double lambda = 1;
@@ -158,8 +202,8 @@ SplitStatus newton(const Mixture& mixture, const double* z, double T, double P, 
         return SplitStatus::PhaseLost;
       }
       evaluatePhases(mixture, T, P, ws, true, false);
-      const double Gn = gibbsEnergy(ws);
-      if (std::isfinite(Gn) && Gn <= G + 1e-13 * (1 + std::fabs(G))) {
+      const double Gn = gibbsEnergy(ws, lnF0);
+      if (std::isfinite(Gn) && Gn <= G + 1e-15 * (1 + std::fabs(G))) {
         G = Gn;
         accepted = true;
         break;
@@ -167,6 +211,7 @@ SplitStatus newton(const Mixture& mixture, const double* z, double T, double P, 
       lambda *= 0.5;
     }
     if (!accepted) return SplitStatus::Failed;
+    if (shift > 0 && lambda == 1 && !damped) stretchStep(mixture, z, T, P, saved, step, m, 0.9 * room, G, ws);
   }
   return SplitStatus::Failed;
 }

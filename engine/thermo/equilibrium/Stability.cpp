@@ -2,6 +2,7 @@
 
 #include "engine/thermo/equilibrium/FlashWorkspace.h"
 #include "engine/thermo/equilibrium/SecondLiquid.h"
+#include "engine/thermo/equilibrium/ShiftedCholesky.h"
 #include "engine/thermo/equilibrium/WilsonK.h"
 #include <algorithm>
 #include <cmath>
@@ -9,8 +10,104 @@
 namespace zivare::thermo::equilibrium {
 
 namespace {
-constexpr double kUnstable = -1e-8;  // tm below this: a phase is missing
+
+// tm below this: a phase is missing. A stationary point converged to kStationary (or a
+// Newton decrement of kDecrement) knows tm far better, so next to a phase boundary, where
+// tm goes to zero in proportion to the distance, it may go nearer.
+constexpr double kUnstable = -1e-8;
+constexpr double kUnstableConverged = -1e-11;
+constexpr int kSubstitutionSteps = 15;  // then Newton's method, where substitution crawls
+constexpr double kStationary = 1e-10;   // converged: max |ln W_i + ln phi_i(w) - d_i|
+constexpr double kDecrement = 1e-14;    // converged: what a Newton step would still take off tm
+
+// tm and its gradient g_i = ln W_i + ln phi_i(w) - d_i at the trial ln W (present components
+// only), with the composition Jacobian of ln phi where `jac` is given. Returns max |g_i|.
+double trialState(const Mixture& mixture, double T, double P, const double* z, const double* d, const double* lnW,
+                  FlashWorkspace& ws, double* g, double* jac, double& tm, double& total) {
+  const std::size_t n = ws.n;
+  double* x = ws.lnPhiSaved.data();
+  total = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    x[i] = z[i] > 0 ? std::exp(lnW[i]) : 0;
+    total += x[i];
+  }
+  for (std::size_t i = 0; i < n; ++i) x[i] /= total;
+  double* lnPhi = ws.lnPhiTrial.data();
+  mixture.lnPhi(T, P, x, Root::Stable, lnPhi, nullptr, jac);
+  tm = 1;
+  double worst = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    g[i] = 0;
+    if (z[i] <= 0) continue;
+    g[i] = lnW[i] + lnPhi[i] - d[i];
+    tm += std::exp(lnW[i]) * (g[i] - 1);
+    worst = std::max(worst, std::fabs(g[i]));
+  }
+  return worst;
 }
+
+// Newton's method on tm in the variables alpha_i = 2 sqrt(W_i) (Michelsen 1982), whose
+// Hessian is the identity plus sqrt(W_i W_j) d ln phi_i / d n_j plus g_i / 2 on the diagonal:
+// second order where substitution crawls, next to a phase boundary or a critical point.
+// A Hessian that is not positive definite is shifted until it is; each step must lower tm
+// or the gradient. Works on ln W in place; scratch: the workspace's Newton buffers.
+// Returns true at a stationary point, with its tm.
+bool newtonStationary(const Mixture& mixture, double T, double P, const double* z, const double* d, double* lnW,
+                      FlashWorkspace& ws, double& tm, bool& trivial) {
+  const std::size_t n = ws.n;
+  double* jac = ws.hess.data();
+  double* H = jac + n * n;
+  double* g = ws.grad.data();
+  double* step = ws.step.data();
+  double* saved = ws.deltaPrev.data();
+  double total;
+  double worst = trialState(mixture, T, P, z, d, lnW, ws, g, jac, tm, total);
+  for (int it = 0; it < 40 && !budgetSpent(ws); ++it) {
+    if (!std::isfinite(worst)) return false;
+    if (worst < kStationary) return true;
+    ++ws.iterations;
+    double distance = 0;
+    for (std::size_t i = 0; i < n; ++i)
+      if (z[i] > 0) distance = std::max(distance, std::fabs(lnW[i] - std::log(total) - std::log(z[i])));
+    if (distance < 1e-4) {
+      trivial = true;
+      return true;
+    }
+    for (std::size_t i = 0; i < n; ++i)
+      for (std::size_t j = 0; j < n; ++j)
+        H[i * n + j] = z[i] <= 0 || z[j] <= 0
+                           ? (i == j ? 1 : 0)
+                           : std::exp(0.5 * (lnW[i] + lnW[j])) * jac[i * n + j] / total + (i == j ? 1 + 0.5 * g[i] : 0);
+    for (std::size_t i = 0; i < n; ++i) step[i] = z[i] > 0 ? -std::exp(0.5 * lnW[i]) * g[i] : 0;
+    if (!solveShiftedPositiveDefinite(H, n, step, ws.sens.data())) return false;
+    // The Newton decrement: tm can fall by about half of it. Far below the threshold of
+    // instability, tm is known well enough even where a nearly singular Hessian (next to a
+    // critical point) keeps the gradient from falling further.
+    double decrement = 0;
+    for (std::size_t i = 0; i < n; ++i)
+      if (z[i] > 0) decrement -= std::exp(0.5 * lnW[i]) * g[i] * step[i];
+    if (decrement < kDecrement && worst < 1e-6) return true;
+    // Step in alpha; alpha stays above a tenth of its value, so W stays positive.
+    std::copy(lnW, lnW + n, saved);
+    const double tmOld = tm, worstOld = worst;
+    double lambda = 1;
+    for (int half = 0;; ++half) {
+      for (std::size_t i = 0; i < n; ++i) {
+        if (z[i] <= 0) continue;
+        const double a = std::exp(0.5 * saved[i]);
+        lnW[i] = 2 * std::log(std::max(a + lambda * step[i], 0.1 * a));
+      }
+      worst = trialState(mixture, T, P, z, d, lnW, ws, g, jac, tm, total);
+      // Lower tm, or a tm equal within rounding and a smaller gradient (at the end).
+      if (std::isfinite(tm) && (tm < tmOld || (tm - tmOld < 1e-14 && worst < worstOld))) break;
+      if (half == 10) return false;
+      lambda *= 0.5;
+    }
+  }
+  return worst < kStationary;
+}
+
+}  // namespace
 
 void tangentPlaneReference(const Mixture& mixture, double T, double P, const double* z, Root root, double* d,
                            FlashWorkspace& ws) {
@@ -19,13 +116,15 @@ void tangentPlaneReference(const Mixture& mixture, double T, double P, const dou
 }
 
 double stationaryPoint(const Mixture& mixture, double T, double P, const double* z, const double* d, double* w,
-                       FlashWorkspace& ws, bool& trivial, bool converge) {
+                       FlashWorkspace& ws, bool& trivial, bool converge, bool* converged) {
   const std::size_t n = ws.n;
   double* lnW = ws.lnK.data();
   double* delta = ws.delta.data();
   double* deltaPrev = ws.deltaPrev.data();
   double* lnPhi = ws.lnPhiTrial.data();
   trivial = false;
+  bool stationary = false;
+  if (converged) *converged = false;
   double sum = 0;
   for (std::size_t i = 0; i < n; ++i) sum += w[i];
   if (!(sum > 0) || !std::isfinite(sum)) {
@@ -58,7 +157,15 @@ double stationaryPoint(const Mixture& mixture, double T, double P, const double*
       trivial = true;
       break;
     }
-    if (change < 1e-10) break;
+    if (change < kStationary) {
+      stationary = true;
+      break;
+    }
+    if (it == kSubstitutionSteps) {
+      // Still crawling: finish with Newton's method from the step just taken.
+      stationary = newtonStationary(mixture, T, P, z, d, lnW, ws, tm, trivial);
+      break;
+    }
     // Dominant-eigenvalue extrapolation of the linear convergence, over the components
     // present: the steps of absent ones are never written here, only left by earlier work.
     if (it % 5 == 0) {
@@ -97,6 +204,7 @@ double stationaryPoint(const Mixture& mixture, double T, double P, const double*
     return 1;
   }
   for (std::size_t i = 0; i < n; ++i) w[i] /= sum;
+  if (converged) *converged = stationary && !trivial;
   return tm;
 }
 
@@ -125,9 +233,9 @@ bool findInstability(const Mixture& mixture, double T, double P, const double* z
       for (std::size_t i = 0; i < n; ++i) w[i] = z[i] > 0 ? 1e-6 * z[i] : 0;  // nearly pure water
       w[water] = 1;
     }
-    bool trivial;
-    const double tm = stationaryPoint(mixture, T, P, z, d, w, ws, trivial, thorough);
-    if (!trivial && tm < kUnstable && tm < tmMin) {
+    bool trivial, converged;
+    const double tm = stationaryPoint(mixture, T, P, z, d, w, ws, trivial, thorough, &converged);
+    if (!trivial && tm < (converged ? kUnstableConverged : kUnstable) && tm < tmMin) {
       tmMin = tm;
       found = true;
       std::copy(w, w + n, best);

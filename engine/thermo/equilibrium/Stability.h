@@ -14,15 +14,22 @@ void tangentPlaneReference(const Mixture& mixture, double T, double P, const dou
 // the modified tangent-plane distance tm = 1 + sum W_i (ln W_i + ln phi_i(w) - d_i - 1) at
 // the point reached and leaves the normalised trial composition in `w`. tm < 0 means the
 // tested phase is unstable. `trivial` is set when the trial collapsed onto z. Unless
-// `converge` is set the search stops as soon as tm is clearly negative.
+// `converge` is set the search stops as soon as tm is clearly negative. Where substitution
+// is slow (next to a phase boundary or a critical point) Newton's method on tm finishes
+// the search; it uses the workspace's hess, grad, step, sens and lnPhiSaved as scratch.
+// `converged` (where given) tells whether the point reached is a stationary point other
+// than z itself, whose tm is then exact to about 1e-14.
 double stationaryPoint(const Mixture& mixture, double T, double P, const double* z, const double* d, double* w,
-                       FlashWorkspace& ws, bool& trivial, bool converge = false);
+                       FlashWorkspace& ws, bool& trivial, bool converge = false, bool* converged = nullptr);
 
 // Tests z against the usual trials (Wilson vapour- and liquid-like, near-pure water where
 // water is present, and the extra trials given). On instability returns true and leaves
-// the trial composition of lowest tm in `best`. `thorough` converges every trial to its
-// stationary point instead of stopping at the first clearly negative tm: the start of a
-// third phase needs the composition the new phase will have, not just a sign.
+// the trial composition of lowest tm in `best`. A converged stationary point counts as
+// unstable from tm < -1e-11, one cut short from tm < -1e-8: next to a bubble or dew point,
+// where tm goes to zero with the distance, the incipient phase is found within about 1e-7
+// (relative pressure) even close to the critical point. `thorough` converges every trial
+// to its stationary point instead of stopping at the first clearly negative tm: the start
+// of a third phase needs the composition the new phase will have, not just a sign.
 bool findInstability(const Mixture& mixture, double T, double P, const double* z, Root root, FlashWorkspace& ws,
                      double* best, double* tmBest, bool thorough = false);
 
