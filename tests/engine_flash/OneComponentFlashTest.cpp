@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/thermo/equilibrium/Flash.h"
+#include "engine/thermo/model/InputChecks.h"
 #include "tests/engine_flash/FlashChecks.h"
 #include "tests/engine_flash/ReferenceTable.h"
 
@@ -189,6 +190,168 @@ TEST(OneComponentFlash, ReferenceVapourPressures) {
   std::printf("reference vapour pressures: %d rows at T >= %g K, %d wrong; worst |P/Psat - 1| %.2g (T-VF), "
               "|T/Tref - 1| %.2g (P-VF)\n",
               rows, kLowestT, wrong, worstP, worstT);
+}
+
+// Feeds with traces the engine counts as absent: the answer is the main component's, with
+// the feed's composition in both phases. The bubble and dew points of the same pair with a
+// trace the general solvers take (1e-5) show, scaled down to the given trace, how far the
+// true mixture's answer lies: less than 1e-6 relative, as the threshold promises.
+struct NearPure {
+  const char* label;
+  long main, trace;
+  double x, tr;
+};
+const NearPure kNearPure[] = {
+    {"methane_ethane_150K", 74828, 74840, 1e-9, 150.0 / 190.564},
+    {"ndecane_hydrogen", 124185, 1333740, 1e-9, 0.7},
+    {"water_ethanol", 7732185, 64175, 1e-9, 0.7},
+    {"water_methane", 7732185, 74828, 1e-12, 0.6},
+    {"benzene_toluene", 71432, 108883, 1e-7, 0.8},
+};
+
+class NearPureFeed : public ::testing::TestWithParam<NearPure> {};
+
+TEST_P(NearPureFeed, IsTheMainComponentAtSaturation) {
+  const NearPure& c = GetParam();
+  for (const char* package : kPackages) {
+    const Mixture& pure = mixtureOf({c.main}, package);
+    const Mixture& m = mixtureOf({c.main, c.trace}, package);
+    const std::vector<double> z{1 - c.x, c.x};
+    const double T0 = c.tr * pure.component(0).tc, P0 = vapourPressure(pure, T0);
+    const std::string where = std::string(package) + " " + c.label;
+    const FlashSpec t{SpecType::Temperature, T0}, p{SpecType::Pressure, P0};
+    for (double vf : {0.0, 0.5, 1.0}) {
+      const FlashSpec f{SpecType::VapourFraction, vf};
+      const FlashResult tvf = flash(m, z, t, f), pvf = flash(m, z, p, f);
+      EXPECT_TRUE(relativelyClose(tvf.P, P0, 1e-12)) << where << " T-VF " << vf << ": P " << tvf.P;
+      EXPECT_TRUE(relativelyClose(pvf.T, T0, 1e-12)) << where << " P-VF " << vf << ": T " << pvf.T;
+      expectOnSaturationLine(m, z, tvf, vf, 0, where + " T-VF");
+      expectOnSaturationLine(m, z, pvf, vf, 0, where + " P-VF");
+    }
+    const Saturated s = saturated(m, z, T0, P0);
+    const FlashResult ph = flash(m, z, p, {SpecType::Enthalpy, 0.5 * (s.hL + s.hV)});
+    EXPECT_TRUE(relativelyClose(ph.T, T0, 1e-12)) << where << " P-H: T " << ph.T;
+    expectOnSaturationLine(m, z, ph, 0.5, 1e-9, where + " P-H");
+    // What the trace would do to the bubble and dew points, from a feed with more of it.
+    constexpr double kProbe = 1e-5;
+    for (double vf : {0.0, 1.0}) {
+      const FlashResult probe =
+          flash(m, {1 - kProbe, kProbe}, t, {SpecType::VapourFraction, vf});
+      const double shift = std::fabs(probe.P / P0 - 1) * c.x / kProbe;
+      EXPECT_LT(shift, 1e-6) << where << " VF=" << vf << ": the trace moves P by " << shift << " relative";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pairs, NearPureFeed, ::testing::ValuesIn(kNearPure),
+                         [](const ::testing::TestParamInfo<NearPure>& info) { return info.param.label; });
+
+// A trace that moves the bubble point by more than 1e-6 is not dropped: 1e-9 methane in
+// water (K near 3000) raises water's bubble pressure by about 3e-6, and the incipient vapour
+// holds the methane the liquid rejects.
+TEST(OneComponentFlash, ATraceThatMovesTheBubblePointIsKept) {
+  for (const char* package : kPackages) {
+    const Mixture& pure = mixtureOf({7732185}, package);
+    const Mixture& m = mixtureOf({7732185, 74828}, package);
+    const double T = 0.7 * pure.component(0).tc, P0 = vapourPressure(pure, T);
+    const FlashResult r = flash(m, {1 - 1e-9, 1e-9}, {SpecType::Temperature, T}, {SpecType::VapourFraction, 0});
+    EXPECT_GT(r.P / P0 - 1, 1e-6) << package;
+    EXPECT_GT(r.phases[0].x[1], 1e-7) << package << ": methane in the incipient vapour";
+  }
+}
+
+// A vapour fraction at or above the critical temperature (T-VF) or pressure (P-VF) is an
+// invalid input whose message names the limit, for a pure feed and a near-pure one alike.
+TEST(OneComponentFlash, RefusesAVapourFractionAboveTheCriticalPoint) {
+  int refusals = 0;
+  for (long cas : {74828L, 7732185L, 124185L})
+    for (const char* package : kPackages)
+      for (bool nearPure : {false, true}) {
+        const Mixture& m = nearPure ? mixtureOf({cas, 7727379}, package) : mixtureOf({cas}, package);
+        const std::vector<double> z = nearPure ? std::vector<double>{1 - 1e-12, 1e-12} : std::vector<double>{1};
+        const Component& c = m.component(0);
+        struct Case {
+          FlashSpec given;
+          std::string mustSay;
+        };
+        const std::string tc = "critical temperature Tc = " + formatNumber(c.tc) + " K";
+        const std::string pc = "critical pressure Pc = " + formatNumber(c.pc) + " Pa";
+        const Case cases[] = {{{SpecType::Temperature, c.tc}, tc},
+                              {{SpecType::Temperature, 1.01 * c.tc}, tc},
+                              {{SpecType::Temperature, 3 * c.tc}, tc},
+                              {{SpecType::Pressure, c.pc}, pc},
+                              {{SpecType::Pressure, 1.2 * c.pc}, pc}};
+        for (const Case& k : cases)
+          for (double vf : {0.0, 0.5, 1.0}) {
+            const std::string where = std::string(package) + " " + c.name + (nearPure ? " + trace" : "") +
+                                      " at " + formatNumber(k.given.value) + " VF=" + std::to_string(vf);
+            try {
+              flash(m, z, k.given, {SpecType::VapourFraction, vf});
+              ADD_FAILURE() << where << ": not refused";
+            } catch (const ThermoError& e) {
+              ++refusals;
+              EXPECT_EQ(e.kind(), ThermoError::Kind::InvalidInput) << where << ": " << e.what();
+              EXPECT_NE(std::string(e.what()).find(k.mustSay), std::string::npos) << where << ": " << e.what();
+            }
+          }
+      }
+  EXPECT_EQ(refusals, 3 * 2 * 2 * 5 * 3);
+}
+
+// Just outside the dome the general path answers with one phase: a hair below the
+// saturated liquid's or above the saturated vapour's H or S at Psat, T-P a hair above or
+// below Psat, and T-H at the H of the vapour a hair below Psat. (At low reduced temperature
+// the saturated vapour is nearly ideal, so an H much above its own is reached at no
+// pressure; and a liquid's H at T rises with P, so T-H has no liquid just outside the dome.)
+TEST(OneComponentFlash, JustOutsideTheDomeIsOnePhase) {
+  int states = 0, wrong = 0;
+  for (const SweepState& st : sweepStates(nullptr)) {
+    const Mixture& m = mixtureOf({st.component->casInt}, st.package);
+    const std::vector<double> z{1.0};
+    const double T0 = st.tr * st.component->tc, P0 = vapourPressure(m, T0);
+    const Saturated s = saturated(m, z, T0, P0);
+    const double dH = 1e-3 * (s.hV - s.hL), dS = 1e-3 * (s.sV - s.sL);
+    const FlashSpec t{SpecType::Temperature, T0}, p{SpecType::Pressure, P0};
+    const double pBelow = P0 * (1 - 1e-3);
+    ValueWithDerivative hBelow, sBelow;
+    m.enthalpyEntropy(T0, pBelow, z.data(), Root::Vapour, &hBelow, &sBelow);
+    struct Case {
+      FlashSpec a, b;
+      bool vapour;
+      const char* name;
+    };
+    const Case cases[] = {
+        {p, {SpecType::Enthalpy, s.hL - dH}, false, "P-H liquid side"},
+        {p, {SpecType::Enthalpy, s.hV + dH}, true, "P-H vapour side"},
+        {p, {SpecType::Entropy, s.sL - dS}, false, "P-S liquid side"},
+        {p, {SpecType::Entropy, s.sV + dS}, true, "P-S vapour side"},
+        {t, {SpecType::Enthalpy, hBelow.value}, true, "T-H vapour side"},
+        {t, {SpecType::Pressure, P0 * (1 + 1e-4)}, false, "T-P above Psat"},
+        {t, {SpecType::Pressure, P0 * (1 - 1e-4)}, true, "T-P below Psat"},
+    };
+    ++states;
+    const int failuresBefore = failuresSoFar();
+    for (const Case& k : cases) {
+      const std::string where = st.label() + " " + k.name;
+      try {
+        const FlashResult r = flash(m, z, k.a, k.b);
+        flashtest::expectConsistent(m, z, r, k.a, k.b, where);
+        const int slot = k.vapour ? 0 : 1;
+        EXPECT_TRUE(r.phases[slot].present && r.phases[slot].amount == 1.0) << where;
+        EXPECT_FALSE(r.phases[1 - slot].present || r.phases[2].present) << where;
+        if (k.a.type == SpecType::Pressure) {
+          EXPECT_TRUE(k.vapour ? r.T > T0 : r.T < T0) << where << ": T " << r.T << " on the wrong side of " << T0;
+        }
+        if (k.b.type == SpecType::Enthalpy && k.a.type == SpecType::Temperature) {
+          EXPECT_TRUE(relativelyClose(r.P, pBelow, 1e-6)) << where << ": P " << r.P << " vs " << pBelow;
+        }
+      } catch (const ThermoError& e) {
+        ADD_FAILURE() << where << ": " << e.what();
+      }
+    }
+    if (failuresSoFar() > failuresBefore) ++wrong;
+  }
+  std::printf("just outside the dome: %d states (x 7 flashes), %d wrong\n", states, wrong);
 }
 
 }  // namespace
