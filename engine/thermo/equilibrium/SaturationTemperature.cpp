@@ -20,7 +20,17 @@ double saturationTemperature(const Mixture& mixture, std::size_t i, double P, in
   for (int it = 0; it < 100; ++it) {
     if (iterations) ++*iterations;
     const double T = 1.0 / y;
-    const ValueWithDerivative psat = mixture.pureProperty(2, 0, T, P, i);
+    ValueWithDerivative psat;
+    try {
+      psat = mixture.pureProperty(2, 0, T, P, i);
+    } catch (const ThermoError& e) {
+      // Far below the normal boiling point the vapour pressure may not converge: an
+      // iterate there is too cold, so halve the bracket towards the critical point.
+      if (e.kind() != ThermoError::Kind::NotConverged) throw;
+      yHi = y;
+      y = 0.5 * (yLo + yHi);
+      continue;
+    }
     const double f = std::log(psat.value) - lnP;
     if (std::fabs(f) <= 1e-12) return T;
     if (f > 0)
@@ -28,7 +38,11 @@ double saturationTemperature(const Mixture& mixture, std::size_t i, double P, in
     else
       yHi = y;
     const double slope = -T * T * psat.dT / psat.value;
-    double next = y - f / slope;
+    const double step = f / slope;
+    // Close to the critical point ln Psat carries rounding noise of a few 1e-12: once Newton
+    // moves T by no more than rounding, a residual within 1e-10 is as good as it gets.
+    if (std::fabs(step) <= 1e-12 * y && std::fabs(f) <= 1e-10) return T;
+    double next = y - step;
     if (!(next > yLo && next < yHi)) next = std::isfinite(yHi) ? 0.5 * (yLo + yHi) : 2.0 * y;
     if (next == y) break;  // the bracket is down to rounding without meeting the tolerance
     y = next;

@@ -10,7 +10,7 @@ namespace zivare::thermo::equilibrium {
 
 // T with vapour pressure (property code 2) of component i equal to P, for 0 < P < Pc_i.
 // Counts its Newton steps into *iterations when given. ThermoError(NotConverged) when the
-// vapour pressure cannot be matched to 1e-12 in ln P.
+// vapour pressure cannot be matched to 1e-12 in ln P (1e-10 near the critical point).
 double saturationTemperature(const Mixture& mixture, std::size_t i, double P, int* iterations = nullptr);
 
 }  // namespace zivare::thermo::equilibrium
