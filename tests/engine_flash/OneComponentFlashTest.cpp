@@ -154,6 +154,32 @@ TEST(OneComponentFlash, EveryComponentOnItsSaturationLine) {
               kLowestT, skippedText.c_str());
 }
 
+// P-VF across the pressure range up to a hair below the critical pressure, where ln Psat
+// carries rounding noise: the temperature found boils at P to 1e-9 and lies below Tc.
+TEST(OneComponentFlash, SaturationTemperatureUpToTheCriticalPressure) {
+  int states = 0, wrong = 0;
+  for (const Component& c : ComponentDatabase::instance().components())
+    for (const char* package : kPackages) {
+      if (0.95 * c.tc < kLowestT) continue;
+      const Mixture& m = mixtureOf({c.casInt}, package);
+      for (double pr : {0.01, 0.5, 0.999, 1 - 1e-5, 1 - 1e-7}) {
+        const std::string where = std::string(package) + " " + c.name + " P/Pc=" + formatNumber(pr);
+        const int failuresBefore = failuresSoFar();
+        ++states;
+        try {
+          const FlashResult r = flash(m, {1.0}, {SpecType::Pressure, pr * c.pc}, {SpecType::VapourFraction, 0.5});
+          EXPECT_LT(r.T, c.tc) << where;
+          EXPECT_TRUE(relativelyClose(vapourPressure(m, r.T), pr * c.pc, 1e-9)) << where << ": T " << r.T;
+          expectOnSaturationLine(m, {1.0}, r, 0.5, 0, where);
+        } catch (const ThermoError& e) {
+          ADD_FAILURE() << where << ": " << e.what();
+        }
+        if (failuresSoFar() > failuresBefore) ++wrong;
+      }
+    }
+  std::printf("saturation temperatures up to the critical pressure: %d states, %d wrong\n", states, wrong);
+}
+
 // The reference vapour pressures of every component on both packages (Tr up to 0.99 and the
 // extra temperatures of water, methane and propane): T-VF gives Psat, P-VF at Psat gives T,
 // and P-H at the middle of the reference dome gives T and half the feed as vapour.
