@@ -286,42 +286,37 @@ TEST(OneComponentFlash, ATraceThatMovesTheBubblePointIsKept) {
   }
 }
 
-// A vapour fraction at or above the critical temperature (T-VF) or pressure (P-VF) is an
-// invalid input whose message names the limit, for a pure feed and a near-pure one alike.
+// A vapour fraction of a pure feed at or above the critical temperature (T-VF) or pressure
+// (P-VF) is an invalid input whose message names the limit.
 TEST(OneComponentFlash, RefusesAVapourFractionAboveTheCriticalPoint) {
-  int refusals = 0;
   for (long cas : {74828L, 7732185L, 124185L})
-    for (const char* package : kPackages)
-      for (bool nearPure : {false, true}) {
-        const Mixture& m = nearPure ? mixtureOf({cas, 7727379}, package) : mixtureOf({cas}, package);
-        const std::vector<double> z = nearPure ? std::vector<double>{1 - 1e-12, 1e-12} : std::vector<double>{1};
-        const Component& c = m.component(0);
-        struct Case {
-          FlashSpec given;
-          std::string mustSay;
-        };
-        const std::string tc = "critical temperature Tc = " + formatNumber(c.tc) + " K";
-        const std::string pc = "critical pressure Pc = " + formatNumber(c.pc) + " Pa";
-        const Case cases[] = {{{SpecType::Temperature, c.tc}, tc},
-                              {{SpecType::Temperature, 1.01 * c.tc}, tc},
-                              {{SpecType::Temperature, 3 * c.tc}, tc},
-                              {{SpecType::Pressure, c.pc}, pc},
-                              {{SpecType::Pressure, 1.2 * c.pc}, pc}};
-        for (const Case& k : cases)
-          for (double vf : {0.0, 0.5, 1.0}) {
-            const std::string where = std::string(package) + " " + c.name + (nearPure ? " + trace" : "") +
-                                      " at " + formatNumber(k.given.value) + " VF=" + std::to_string(vf);
-            try {
-              flash(m, z, k.given, {SpecType::VapourFraction, vf});
-              ADD_FAILURE() << where << ": not refused";
-            } catch (const ThermoError& e) {
-              ++refusals;
-              EXPECT_EQ(e.kind(), ThermoError::Kind::InvalidInput) << where << ": " << e.what();
-              EXPECT_NE(std::string(e.what()).find(k.mustSay), std::string::npos) << where << ": " << e.what();
-            }
+    for (const char* package : kPackages) {
+      const Mixture& m = mixtureOf({cas}, package);
+      const Component& c = m.component(0);
+      struct Case {
+        FlashSpec given;
+        std::string mustSay;
+      };
+      const std::string tc = "critical temperature Tc = " + formatNumber(c.tc) + " K";
+      const std::string pc = "critical pressure Pc = " + formatNumber(c.pc) + " Pa";
+      const Case cases[] = {{{SpecType::Temperature, c.tc}, tc},
+                            {{SpecType::Temperature, 1.01 * c.tc}, tc},
+                            {{SpecType::Temperature, 3 * c.tc}, tc},
+                            {{SpecType::Pressure, c.pc}, pc},
+                            {{SpecType::Pressure, 1.2 * c.pc}, pc}};
+      for (const Case& k : cases)
+        for (double vf : {0.0, 0.5, 1.0}) {
+          const std::string where =
+              std::string(package) + " " + c.name + " at " + formatNumber(k.given.value) + " VF=" + std::to_string(vf);
+          try {
+            flash(m, {1.0}, k.given, {SpecType::VapourFraction, vf});
+            ADD_FAILURE() << where << ": not refused";
+          } catch (const ThermoError& e) {
+            EXPECT_EQ(e.kind(), ThermoError::Kind::InvalidInput) << where << ": " << e.what();
+            EXPECT_NE(std::string(e.what()).find(k.mustSay), std::string::npos) << where << ": " << e.what();
           }
-      }
-  EXPECT_EQ(refusals, 3 * 2 * 2 * 5 * 3);
+        }
+    }
 }
 
 // Just outside the dome the general path answers with one phase: a hair below the

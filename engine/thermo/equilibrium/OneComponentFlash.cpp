@@ -109,8 +109,10 @@ std::optional<FlashResult> flashOneComponent(const Mixture& mixture, const std::
   const Component& c = mixture.component(main);
   const bool tGiven = a.type == SpecType::Temperature;
   if (!(a.value < (tGiven ? c.tc : c.pc))) {
-    if (b.type == SpecType::VapourFraction) refuseAboveCritical(c, a);
-    return std::nullopt;  // no dome: one phase, the general path's
+    // A pure component has no two phases here. Traces, however scarce, may still have
+    // some (a heavy one gives dew points above the main component's Tc): the general path's.
+    if (b.type == SpecType::VapourFraction && othersFraction(z, main) == 0) refuseAboveCritical(c, a);
+    return std::nullopt;
   }
   try {
     int iterations = 0;
@@ -124,8 +126,10 @@ std::optional<FlashResult> flashOneComponent(const Mixture& mixture, const std::
       throw ThermoError(ThermoError::Kind::NotConverged, "a non-finite value at saturation");
     return r;
   } catch (const ThermoError& e) {
-    // The specification passed its checks, so a refusal from the property core here means
-    // the saturation state could not be evaluated: the flash did not converge.
+    // No saturation state here (e.g. far below the normal boiling point, where the vapour
+    // pressure does not converge): an H or S may still lie in one phase, for the general
+    // path to find; a vapour fraction needs the saturation state, so that flash failed.
+    if (b.type != SpecType::VapourFraction) return std::nullopt;
     throw ThermoError(ThermoError::Kind::NotConverged, std::string(pairName(a, b)) + " flash of " + c.name +
                                                            " did not converge at saturation: " + e.what());
   }

@@ -15,8 +15,9 @@ namespace zivare::thermo::equilibrium {
 // The flash of the normalised feed z for the pair first-second in canonical order (T or P
 // first), when z is one component in effect (see OneComponentFlash.cpp) and the answer
 // lies on that component's saturation line. nullopt leaves the flash to the general path:
-// T-P, a true mixture, or an H or S outside the dome (one phase).
-// A vapour fraction at or above the component's critical temperature (T-VF) or critical
+// T-P, a true mixture, an H or S outside the dome (one phase) or where no saturation state
+// can be evaluated. A vapour fraction whose saturation state fails: ThermoError(NotConverged).
+// A vapour fraction of a pure feed at or above its critical temperature (T-VF) or critical
 // pressure (P-VF): ThermoError(InvalidInput) naming Tc or Pc.
 std::optional<FlashResult> flashOneComponent(const Mixture& mixture, const std::vector<double>& z, FlashSpec first,
                                              FlashSpec second);
