@@ -8,6 +8,7 @@
 #include "engine/thermo/equilibrium/BoundarySearch.h"
 #include "engine/thermo/equilibrium/FlashTP.h"
 #include "engine/thermo/equilibrium/FlashWorkspace.h"
+#include "engine/thermo/equilibrium/OneComponentFlash.h"
 #include "engine/thermo/equilibrium/PhaseBoundary.h"
 #include "engine/thermo/equilibrium/PhaseLabels.h"
 #include "engine/thermo/equilibrium/SpecifiedFlash.h"
@@ -145,6 +146,9 @@ FlashResult flash(const Mixture& mixture, const std::vector<double>& zIn, FlashS
             " is not supported; use T-P, P-H, P-S, P-VF, T-VF or T-H");
   // The feed's fractions need not sum to one: the answer is that of the normalised feed.
   const std::vector<double> z = checkedFeed(mixture, zIn);
+  // One component at saturation: outside the try below, so that its refusal of a vapour
+  // fraction above the critical point stays an invalid input.
+  if (std::optional<FlashResult> one = equilibrium::flashOneComponent(mixture, z, a, b)) return *std::move(one);
   equilibrium::FlashWorkspace ws(mixture.size());
   try {
     return solveChecked(mixture, z, a, b, ws);
