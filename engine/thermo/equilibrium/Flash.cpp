@@ -138,6 +138,7 @@ FlashResult flash(const Mixture& mixture, const std::vector<double>& zIn, FlashS
             " is not supported; use T-P, P-H, P-S, P-VF, T-VF or T-H");
   // The feed's fractions need not sum to one: the answer is that of the normalised feed.
   const std::vector<double> z = checkedFeed(mixture, zIn);
+  equilibrium::requireInDomain(mixture, z.data(), a, b);
   equilibrium::FlashWorkspace ws(mixture.size());
   try {
     return solveChecked(mixture, z, a, b, ws);

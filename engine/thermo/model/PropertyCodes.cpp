@@ -2,6 +2,7 @@
 // and between two compositions, each value with its exact temperature derivative.
 #include <cmath>
 
+#include "engine/thermo/model/Domain.h"
 #include "engine/thermo/model/InputChecks.h"
 #include "engine/thermo/model/MixtureModel.h"
 
@@ -101,6 +102,8 @@ ValueWithDerivative Mixture::pureProperty(int code, int phase, double T, double 
   ScratchBuffer unit(size());
   double* x = unit.data();
   for (std::size_t i = 0; i < size(); ++i) x[i] = i == component ? 1.0 : 0.0;
+  checkTemperatureInDomain(*this, x, T);
+  checkPressureInDomain(P);
 
   if (isBulkCode(code)) return bulkProperty(*this, code, root, T, P, x);
   if (code == kVapourPressure) {
@@ -136,6 +139,8 @@ ValueWithDerivative Mixture::mixtureProperty(int code, int phase, double T, doub
   checkTemperature(T);
   checkPressure(P);
   checkComposition(*this, x);
+  checkTemperatureInDomain(*this, x, T);
+  checkPressureInDomain(P);
   return bulkProperty(*this, code, root, T, P, x);
 }
 
@@ -146,6 +151,8 @@ void Mixture::componentProperty(int code, int phase, double T, double P, const d
   checkTemperature(T);
   checkPressure(P);
   checkComposition(*this, x);
+  checkTemperatureInDomain(*this, x, T);
+  checkPressureInDomain(P);
   if (!values) invalidInput("no array was given for the per-component values");
   const std::size_t n = size();
   ScratchBuffer ws(3 * n);
@@ -168,6 +175,9 @@ ValueWithDerivative Mixture::interPhaseProperty(int code, int phase, double T, d
   checkPressure(P);
   checkComposition(*this, x, "mole fraction of the first composition");
   checkComposition(*this, x2, "mole fraction of the second composition");
+  checkTemperatureInDomain(*this, x, T);
+  checkTemperatureInDomain(*this, x2, T);
+  checkPressureInDomain(P);
   // tpd = sum x2_i [ln x2_i + ln phi_i(x2) - ln x_i - ln phi_i(x)], both compositions
   // normalised and on the root of the given phase; x2_i = 0 adds nothing.
   const std::size_t n = size();
