@@ -262,7 +262,7 @@ TEST(FlashFailures, UnreachableSpecificationsAreRefusedNamingTheBound) {
   } const cases[] = {
       {{SpecType::Pressure, 1e6}, {SpecType::Enthalpy, -1e12}, "P-H flash at P=1000000 Pa: H=-1e+12 J/mol lies below what the model's domain reaches, H="},
       {{SpecType::Pressure, 1e6}, {SpecType::Entropy, -1e9}, "S=-1000000000 J/(mol K) lies below what the model's domain reaches, S="},
-      {{SpecType::Temperature, 300}, {SpecType::Enthalpy, 1e12}, "at its lowest pressure, 0.001 Pa"},
+      {{SpecType::Temperature, 300}, {SpecType::Enthalpy, 1e12}, "at its lowest pressure, 1 Pa"},
       {{SpecType::Temperature, 5}, {SpecType::Pressure, 1e6}, "temperature 5 K is outside the model's domain for these components, 150 to"},
   };
   for (const Case& c : cases) {

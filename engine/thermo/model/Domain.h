@@ -7,11 +7,12 @@
 // fit, not falling as T rises (excited vibrations only add to it). A mixture's domain is
 // the overlap of those of the components present (fraction above zero).
 //
-// Pressure: 1e-3 Pa to 1e9 Pa. The top is ten times the highest pressures process plant
+// Pressure: 1 Pa to 1e9 Pa. The top is three times the highest pressures process plant
 // runs at (about 0.3 GPa); beyond it a cubic equation of state, whose constants come from
 // the critical point and the vapour pressure, squeezes its liquids toward the covolume with
-// no data behind the answer. The floor lies below the deepest process vacuum (about 0.1 Pa);
-// under it every fluid of the database is an ideal gas and nothing new is learnt.
+// no data behind the answer. Below the floor the liquid root of the cubic (Z of order 1e-9
+// and less) is lost to rounding: liquid heat capacities there came out wrong by a factor of
+// three and speeds of sound as NaN.
 #pragma once
 
 #include <cstddef>
@@ -26,7 +27,7 @@ class Mixture;
 inline constexpr double kFitLowMargin = 0.25;  // fraction of cp_tmin the domain reaches below it
 inline constexpr double kFitHighMargin = 0.5;  // fraction of cp_tmax the domain reaches above it
 inline constexpr double kMinIdealGasCpOverR = 2.5;
-inline constexpr double kMinPressure = 1e-3, kMaxPressure = 1e9;  // Pa
+inline constexpr double kMinPressure = 1, kMaxPressure = 1e9;  // Pa
 
 // Sets c.domainTmin and c.domainTmax from the fit's range, the margins and the polynomial.
 void setTemperatureDomain(Component& c);
