@@ -21,6 +21,11 @@ const RefusedCase kRefused[] = {
     {"P-H beyond the hottest state",
      "flash --components methane,ethane --fractions 0.5,0.5 --flow 1 --P 1e5 --H 1e12", "Solve call failed",
      "lies above what the model's domain reaches"},
+    // Far below the components' triple points the equation of state splits the feed into
+    // three liquids, which the vapour's slot would carry as a vapour.
+    {"three liquids",
+     "flash --components methanol,ethanol,water,acetone --fractions 0.25,0.25,0.4,0.1 --flow 1 --T 160 --P 117458",
+     "Solve call failed", "three liquid phases and no vapour at T=160 K"},
     {"property at an absurd pressure",
      "props --components methane,ethane --fractions 0.5,0.5 --flow 1 --T 300 --P 1e308 --code 3 --mode 1",
      "Failed in CalcMixture", "pressure 1e+308 Pa is outside the model's domain, 1 to 1000000000 Pa"},
