@@ -149,8 +149,8 @@ void breidl(FuzzedDataProvider& in) {
     const int32_t mode = modes[k];
     const std::size_t extent = r.n == 1 ? 1 : 0;  // IDs 37 to 39 are pure-component properties only
     if (status == 0 && extent == 1 &&
-        ((mode == 1 || mode == 3) && !std::isfinite(out(valueAt)[0]) ||
-         (mode == 2 || mode == 3) && !std::isfinite(out(derivativeAt)[0])))
+        (((mode == 1 || mode == 3) && !std::isfinite(out(valueAt)[0])) ||
+         ((mode == 2 || mode == 3) && !std::isfinite(out(derivativeAt)[0]))))
       fail("KOVAX_BREIDL gave status 0 with request %d not finite", k + 1);
     outputs[static_cast<std::size_t>(valueAt)]->checkWrittenBelow("KOVAX_BREIDL value", mode == 1 || mode == 3 ? extent : 0);
     outputs[static_cast<std::size_t>(derivativeAt)]->checkWrittenBelow("KOVAX_BREIDL derivative",
