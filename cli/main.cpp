@@ -10,6 +10,7 @@
 #include "cli/CaseRun.h"
 #include "cli/CheckCommand.h"
 #include "cli/CliError.h"
+#include "cli/EngineDescription.h"
 #include "cli/Envelope.h"
 #include "cli/EnvelopePlot.h"
 #include "cli/FlashReport.h"
@@ -56,6 +57,11 @@ struct StreamOptions {
 
 // A request that failed because the engine does not know the package is bad input: the
 // message names the package and the packages there are.
+// The engine's own words for the failure, below the host's lines.
+void printEngineReason(const std::string& reason) {
+  if (!reason.empty()) std::cerr << "kovax: the engine says: " << reason << '\n';
+}
+
 void throwIfThePackageWasRefused() {
   const std::string refused = packageTheEngineRefused();
   if (!refused.empty())
@@ -82,16 +88,20 @@ int flashCommand(const StreamOptions& so, const std::string& package, int code, 
   r.update = update;
   loadIntoHost(stream);
   PluginSession plugin;
+  forgetEngineDescription();
   FlashOutcome o = runFlash(plugin, stream, r);
+  const std::string reason = o.status != 0 ? takeEngineDescription() : std::string();
+  // A failed flash leaves the work areas as they were: no table of them.
   if (json)
     std::cout << flashJson(stream, o).dump(2) << '\n';
-  else if (csv)
+  else if (o.status == 0 && csv)
     printFlashCsv(std::cout, stream, o);
-  else
+  else if (o.status == 0)
     printFlashTable(std::cout, stream, o);
   printHostDiagnostics(std::cerr);
   if (o.status != 0) {
     throwIfThePackageWasRefused();
+    printEngineReason(reason);
     std::cerr << "kovax: the flash (flash code " << r.code << ") failed with status " << o.status << '\n';
     return kExitFailure;
   }
@@ -105,6 +115,7 @@ int propsCommand(const StreamOptions& so, const std::string& package, int code, 
   if (mode < 1 || mode > 3) throw BadInput("--mode: " + std::to_string(mode) + " is not 1 (value), 2 (derivative) or 3 (both)");
   loadIntoHost(stream);
   PluginSession plugin;
+  forgetEngineDescription();
   bool failed = false;
   if (idealGas) {
     auto outcomes = runBreidl(plugin, stream, package, t);
@@ -129,9 +140,11 @@ int propsCommand(const StreamOptions& so, const std::string& package, int code, 
     else
       printProperty(std::cout, stream, r, o);
   }
+  const std::string reason = failed ? takeEngineDescription() : std::string();
   printHostDiagnostics(std::cerr);
   if (failed) {
     throwIfThePackageWasRefused();
+    printEngineReason(reason);
     std::cerr << "kovax: the property request failed; see the host's lines above\n";
     return kExitFailure;
   }

@@ -3,6 +3,7 @@
 // anywhere inside the host's arrays. The routine must return, give 0 or -1 (or leave the
 // status alone when there is nothing to do) and write nothing of the host's outside its
 // outputs.
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -163,6 +164,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (nothingToDo || !(inK1 || inK2)) kValues.checkUnchanged("K-value array", i, i + 1);
   }
   kValues.checkUnchanged("K-value array guards", 0, 0);
+  // A status of success never carries a number that is not finite: T, P, the vapour
+  // fraction and beta, and each phase's enthalpy, entropy, volume and value 11.
+  if (!nothingToDo && status == 0) {
+    for (int b = kStreamTemperature; b <= kStreamVapourFraction; b += 8)
+      if (!std::isfinite(HostSim_StreamWorkReal(b))) fail("KOVAX_BREFLSH gave status 0 with stream work byte %d not finite", b);
+    if (!std::isfinite(HostSim_StreamWorkReal(kStreamBeta))) fail("KOVAX_BREFLSH gave status 0 with beta not finite");
+    for (int b = kFlashVapourEnthalpy; b < kFlashVapourValue11 + 32; b += 8)
+      if (!std::isfinite(HostSim_FlashWorkReal(b))) fail("KOVAX_BREFLSH gave status 0 with flash work byte %d not finite", b);
+  }
   const bool updates = !nothingToDo && status == 0 && updateStream == 1;
   stream.checkUnchanged("stream vector (flows, total, molecular weight)", 0, un + 1);
   stream.checkUnchanged("stream vector (molecular weight)", un + 8, un + 9);

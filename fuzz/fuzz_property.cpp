@@ -2,6 +2,7 @@
 // any property codes, phases, modes, counts, component numbers, temperatures, pressures,
 // compositions and package names. The routines must return, give one of their statuses,
 // write only their own outputs and leave the caller's floating-point state as it was.
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -110,6 +111,12 @@ void tavbre(FuzzedDataProvider& in) {
   const bool computesDerivative = mode == 2 || mode == 3;
   const bool scaled = code >= 3 && code <= 6;
   const std::size_t extent = outputExtent(r, code);
+  // A status of success never carries a number that is not finite.
+  if (status == 0)
+    for (std::size_t i = 0; i < extent; ++i)
+      if ((computesValue && !std::isfinite(value.data()[i])) ||
+          (computesDerivative && !std::isfinite(derivative.data()[i])))
+        fail("KOVAX_TAVBRE gave status 0 with element %zu not finite (code %d, n %d)", i, code, r.n);
   value.checkWrittenBelow("KOVAX_TAVBRE value", computesValue || (scaled && mode >= 1) ? extent : 0);
   derivative.checkWrittenBelow("KOVAX_TAVBRE derivative", computesDerivative || (scaled && mode >= 2) ? extent : 0);
   checkInputsUnchanged(r, before, "KOVAX_TAVBRE");
@@ -141,6 +148,10 @@ void breidl(FuzzedDataProvider& in) {
     const int derivativeAt = valueAt + 3;
     const int32_t mode = modes[k];
     const std::size_t extent = r.n == 1 ? 1 : 0;  // IDs 37 to 39 are pure-component properties only
+    if (status == 0 && extent == 1 &&
+        (((mode == 1 || mode == 3) && !std::isfinite(out(valueAt)[0])) ||
+         ((mode == 2 || mode == 3) && !std::isfinite(out(derivativeAt)[0]))))
+      fail("KOVAX_BREIDL gave status 0 with request %d not finite", k + 1);
     outputs[static_cast<std::size_t>(valueAt)]->checkWrittenBelow("KOVAX_BREIDL value", mode == 1 || mode == 3 ? extent : 0);
     outputs[static_cast<std::size_t>(derivativeAt)]->checkWrittenBelow("KOVAX_BREIDL derivative",
                                                                        mode == 2 || mode == 3 ? extent : 0);

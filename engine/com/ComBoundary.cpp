@@ -13,6 +13,7 @@ namespace {
 HRESULT hrOfThermo(const thermo::ThermoError& e) {
   switch (e.kind()) {
     case thermo::ThermoError::Kind::InvalidInput:
+    case thermo::ThermoError::Kind::OutsideDomain:
       return E_INVALIDARG;
     case thermo::ThermoError::Kind::NotConverged:
       return kNotConverged;

@@ -120,6 +120,10 @@ HRESULT Stream::GetPhaseValue(LONG code, LONG phase, double* value) {
     }
     const thermo::FlashPhase& p = presentPhase(phase);
     const thermo::PhaseState s = solvedMixture_->phase(result_->T, result_->P, p.x.data(), p.root);
+    if (!std::isfinite(s.*field))
+      throw thermo::ThermoError(thermo::ThermoError::Kind::InvalidInput,
+                                "property code " + std::to_string(code) + " of phase " + std::to_string(phase) +
+                                    " has no finite value at the flash's T and P");
     *value = control::adjusted(Operation::GetPhaseValue, s.*field);
   });
 }

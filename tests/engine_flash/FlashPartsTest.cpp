@@ -249,30 +249,29 @@ TEST_F(FlashRefusals, BadFeeds) {
   expectInvalid(T, P, "sum to zero", std::vector<double>(10, 0.0));
 }
 
-// Specifications no state meets, and a state far below where the EOS means anything:
-// each fails as not converged, naming the specified pair and its values, after bounded
-// work. The P-H and P-S flashes used to walk T down until a composition went NaN and
-// then failed as a bad input about a mole fraction.
-TEST(FlashFailures, UnreachableSpecificationsFailAsNotConvergedNamingThem) {
+// Specifications no state of the model's domain meets, and a state far below it: each is
+// refused as a bad input naming the bound and the value there, after bounded work. The
+// P-H and P-S flashes used to walk T down until a composition went NaN and then failed as
+// a bad input about a mole fraction; T = 5 K, below every heat-capacity fit, used to be
+// tried and fail as not converged.
+TEST(FlashFailures, UnreachableSpecificationsAreRefusedNamingTheBound) {
   const auto& rm = flashtest::referenceMixture("water-hc", "PR78");
   struct Case {
     FlashSpec a, b;
     const char* message;
   } const cases[] = {
-      {{SpecType::Pressure, 1e6}, {SpecType::Enthalpy, -1e12}, "P-H flash did not converge at P=1000000 Pa, H=-1e+12 J/mol"},
-      {{SpecType::Pressure, 1e6}, {SpecType::Entropy, -1e9}, "P-S flash did not converge at P=1000000 Pa, S=-1000000000 J/(mol K)"},
-      {{SpecType::Temperature, 300}, {SpecType::Enthalpy, 1e12}, "T-H flash did not converge at T=300 K, H=1e+12 J/mol"},
-      {{SpecType::Temperature, 5}, {SpecType::Pressure, 1e6}, "T-P flash did not converge at T=5 K, P=1000000 Pa"},
+      {{SpecType::Pressure, 1e6}, {SpecType::Enthalpy, -1e12}, "P-H flash at P=1000000 Pa: H=-1e+12 J/mol lies below what the model's domain reaches, H="},
+      {{SpecType::Pressure, 1e6}, {SpecType::Entropy, -1e9}, "S=-1000000000 J/(mol K) lies below what the model's domain reaches, S="},
+      {{SpecType::Temperature, 300}, {SpecType::Enthalpy, 1e12}, "at its lowest pressure, 1 Pa"},
+      {{SpecType::Temperature, 5}, {SpecType::Pressure, 1e6}, "temperature 5 K is outside the model's domain for these components, 150 to"},
   };
   for (const Case& c : cases) {
     try {
       const FlashResult r = flash(*rm.mixture, rm.z, c.a, c.b);
       ADD_FAILURE() << c.message << ": answered T=" << r.T << " K, P=" << r.P << " Pa";
     } catch (const ThermoError& e) {
-      EXPECT_EQ(e.kind(), ThermoError::Kind::NotConverged) << e.what();
+      EXPECT_NE(e.kind(), ThermoError::Kind::NotConverged) << e.what();
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
-      // A reason that says why, never a residual of 0, which would read as converged.
-      EXPECT_EQ(std::string(e.what()).find("(residual 0)"), std::string::npos) << e.what();
     }
   }
 }

@@ -95,6 +95,11 @@ TEST_F(IdealGasReference, BreidlMatchesTheTables) {
     r.T = s.T;
     r.list = {host};
     const BreidlOutcome out = breidl(r);
+    // Liquid hydrogen lies below its heat-capacity fit's margin: the engine refuses it.
+    if (s.T < zivare::thermo::ComponentDatabase::instance().find(s.casInt)->domainTmin) {
+      EXPECT_NE(out.status, 0) << ::testing::PrintToString(out.transcript);
+      continue;
+    }
     ASSERT_EQ(out.status, 0) << ::testing::PrintToString(out.transcript);
     const double H = out.value[0], S = out.value[1], G = out.value[2];
     const double dH = out.derivative[0], dS = out.derivative[1], dG = out.derivative[2];

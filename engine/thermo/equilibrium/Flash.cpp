@@ -146,6 +146,7 @@ FlashResult flash(const Mixture& mixture, const std::vector<double>& zIn, FlashS
             " is not supported; use T-P, P-H, P-S, P-VF, T-VF or T-H");
   // The feed's fractions need not sum to one: the answer is that of the normalised feed.
   const std::vector<double> z = checkedFeed(mixture, zIn);
+  equilibrium::requireInDomain(mixture, z.data(), a, b);
   // One component at saturation: outside the try below, so that its refusal of a vapour
   // fraction above the critical point stays an invalid input.
   if (std::optional<FlashResult> one = equilibrium::flashOneComponent(mixture, z, a, b)) return *std::move(one);

@@ -9,7 +9,8 @@ namespace zivare::thermo::equilibrium {
 struct ScalarOutcome {
   bool converged = false;
   bool innerFailed = false;
-  double x = 0, residual = 0;
+  bool heldAtEdge = false;  // the root lies beyond xMin or xMax: F at that edge has the sign of `f`
+  double x = 0, residual = 0, f = 0;
   int iterations = 0;
 };
 
@@ -17,7 +18,8 @@ struct ScalarOutcome {
 // eval(x, F, dFdx) returns false when the inner flash failed. Steps are at most a factor
 // `maxFactor`; once a sign change is seen the iterate never leaves the bracket, and a
 // Newton step that would is replaced by a geometric bisection. x stays inside
-// [xMin, xMax]: a root the iterate would have to leave that range for is not found.
+// [xMin, xMax]: a root the iterate would have to leave that range for is not found, and
+// the outcome says so (heldAtEdge, with x the edge and f = F there).
 // A failed inner flash is retried nearer the last point that worked.
 template <class Eval>
 ScalarOutcome solveMonotone(Eval&& eval, double x0, bool increasing, double ftol, double maxFactor, int maxIt,
@@ -46,6 +48,7 @@ ScalarOutcome solveMonotone(Eval&& eval, double x0, bool increasing, double ftol
     lastGood = x;
     out.x = x;
     out.residual = std::fabs(F);
+    out.f = F;
     if (std::fabs(F) <= ftol) {
       out.converged = true;
       return out;
@@ -80,7 +83,10 @@ ScalarOutcome solveMonotone(Eval&& eval, double x0, bool increasing, double ftol
       }
     }
     const double inRange = std::clamp(xn, xMin, xMax);
-    if (inRange != xn && inRange == x) return out;  // held at the edge: no answer inside the range
+    if (inRange != xn && inRange == x) {  // held at the edge: no answer inside the range
+      out.heldAtEdge = true;
+      return out;
+    }
     xn = inRange;
     if (std::fabs(xn - x) <= 1e-15 * x) {
       out.converged = std::fabs(F) <= 1e3 * ftol;

@@ -10,6 +10,8 @@
 #include "engine/thermo/equilibrium/MonotoneRoot.h"
 #include "engine/thermo/equilibrium/PhaseLabels.h"
 #include "engine/thermo/equilibrium/Sensitivity.h"
+#include "engine/thermo/model/Domain.h"
+#include "engine/thermo/model/InputChecks.h"
 
 namespace zivare::thermo::equilibrium {
 
@@ -27,7 +29,36 @@ double toleranceFor(OuterSpec kind, double target, double T) {
   return 1e-12;
 }
 
+const char* symbolOf(OuterSpec kind) {
+  return kind == OuterSpec::Enthalpy ? "H" : kind == OuterSpec::Entropy ? "S" : "VF";
+}
+
+const char* unitOf(OuterSpec kind) {
+  return kind == OuterSpec::Enthalpy ? " J/mol" : kind == OuterSpec::Entropy ? " J/(mol K)" : "";
+}
+
+// The target lies beyond the value at the domain's edge `edge`, where it is target + f.
+[[noreturn]] void beyondEdge(OuterSpec kind, double target, bool tUnknown, double fixed, double edge, double f,
+                             bool upperEdge) {
+  const std::string spec = symbolOf(kind), unit = unitOf(kind);
+  const std::string fixedText = tUnknown ? "P=" + formatNumber(fixed) + " Pa" : "T=" + formatNumber(fixed) + " K";
+  const std::string edgeText = tUnknown ? "temperature, " + formatNumber(edge) + " K"
+                                        : "pressure, " + formatNumber(edge) + " Pa";
+  throw ThermoError(ThermoError::Kind::OutsideDomain,
+                    std::string(tUnknown ? "P-" : "T-") + spec + " flash at " + fixedText + ": " + spec + "=" +
+                        formatNumber(target) + unit + " lies " + (f < 0 ? "above" : "below") +
+                        " what the model's domain reaches, " + spec + "=" + formatNumber(target + f) + unit +
+                        " at its " + (upperEdge ? "highest " : "lowest ") + edgeText);
+}
+
 }  // namespace
+
+void requireInDomain(const Mixture& mixture, const double* z, FlashSpec a, FlashSpec b) {
+  for (const FlashSpec& s : {a, b}) {
+    if (s.type == SpecType::Temperature) checkTemperatureInDomain(mixture, z, s.value);
+    if (s.type == SpecType::Pressure) checkPressureInDomain(s.value);
+  }
+}
 
 OuterOutcome solveOuter(const Mixture& mixture, const double* z, OuterSpec kind, double target, bool tUnknown,
                         double fixed, double guess, FlashWorkspace& ws) {
@@ -56,10 +87,11 @@ OuterOutcome solveOuter(const Mixture& mixture, const double* z, OuterSpec kind,
   // on the low-pressure branch, the one the engine answers.
   const bool increasing = tUnknown;
   const double ftol = toleranceFor(kind, target, tUnknown ? guess : fixed);
-  // The range searched: far beyond any state a process meets, short of temperatures and
-  // pressures at which the EOS and the Cp polynomials lose their meaning or overflow.
-  const double xMin = tUnknown ? kMinOuterT : kMinOuterP, xMax = tUnknown ? kMaxOuterT : kMaxOuterP;
+  // The range searched is the model's domain for this feed.
+  const TemperatureDomain domain = temperatureDomain(mixture, z);
+  const double xMin = tUnknown ? domain.Tmin : kMinPressure, xMax = tUnknown ? domain.Tmax : kMaxPressure;
   const ScalarOutcome r = solveMonotone(eval, guess, increasing, ftol, tUnknown ? 1.3 : 2.0, 80, xMin, xMax);
+  if (r.heldAtEdge) beyondEdge(kind, target, tUnknown, fixed, r.x, r.f, r.x == xMax);
   OuterOutcome out;
   out.converged = r.converged && !r.innerFailed;
   out.T = Tlast;

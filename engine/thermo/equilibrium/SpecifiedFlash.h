@@ -1,13 +1,14 @@
 // The outer loops of the flashes with T or P unknown.
 #pragma once
 
+#include "engine/thermo/equilibrium/Flash.h"
 #include "engine/thermo/equilibrium/FlashWorkspace.h"
 
 namespace zivare::thermo::equilibrium {
 
-// Where the outer loops look for T (K) and P (Pa).
-inline constexpr double kMinOuterT = 1, kMaxOuterT = 1e5;
-inline constexpr double kMinOuterP = 1e-2, kMaxOuterP = 1e10;
+// A flash's given T and P lie in the model's domain for the feed (model/Domain.h), else
+// ThermoError(InvalidInput) naming the value and the domain.
+void requireInDomain(const Mixture& mixture, const double* z, FlashSpec a, FlashSpec b);
 
 enum class OuterSpec { Enthalpy, Entropy, VapourFraction };
 
@@ -17,8 +18,10 @@ struct OuterOutcome {
   int iterations = 0;
 };
 
-// Solves for T (tUnknown, P = fixed) or P (T = fixed) from `guess`; on success the
-// workspace holds the converged split at (T, P).
+// Solves for T (tUnknown, P = fixed) or P (T = fixed) from `guess`, searching the model's
+// domain for the feed; on success the workspace holds the converged split at (T, P). A
+// target beyond what the domain's edge gives: ThermoError(OutsideDomain) naming the edge
+// and the value there.
 OuterOutcome solveOuter(const Mixture& mixture, const double* z, OuterSpec kind, double target, bool tUnknown,
                         double fixed, double guess, FlashWorkspace& ws);
 

@@ -16,6 +16,10 @@ struct Component {
   double tc = 0, pc = 0;  // K, Pa
   double omega = 0;
   std::array<double, 5> cp{};  // ideal-gas Cp/R = a0 + a1 T + ... + a4 T^4
+  double cpTmin = 0, cpTmax = 0;  // K: the range the Cp polynomial was fitted over
+  // K: the temperatures the model answers for this component (Domain.cpp derives them from
+  // the fit's range when the database is read).
+  double domainTmin = 0, domainTmax = 0;
 };
 
 // The component constants the engine ships (its own copy of the data file).

@@ -1,4 +1,5 @@
 #include "engine/thermo/model/Csv.h"
+#include "engine/thermo/model/Domain.h"
 #include "engine/thermo/model/EmbeddedData.h"
 #include "engine/thermo/model/Mixture.h"
 
@@ -18,6 +19,7 @@ ComponentDatabase::ComponentDatabase() {
                     pc = table.column("pc"), omega = table.column("omega");
   const std::size_t cp[5] = {table.column("cp_a0"), table.column("cp_a1"), table.column("cp_a2"),
                              table.column("cp_a3"), table.column("cp_a4")};
+  const std::size_t cpTmin = table.column("cp_tmin"), cpTmax = table.column("cp_tmax");
   components_.reserve(table.rows());
   for (std::size_t r = 0; r < table.rows(); ++r) {
     Component c;
@@ -30,6 +32,9 @@ ComponentDatabase::ComponentDatabase() {
     c.pc = table.number(r, pc);
     c.omega = table.number(r, omega);
     for (int k = 0; k < 5; ++k) c.cp[k] = table.number(r, cp[k]);
+    c.cpTmin = table.number(r, cpTmin);
+    c.cpTmax = table.number(r, cpTmax);
+    setTemperatureDomain(c);
     components_.push_back(std::move(c));
   }
 }

@@ -2,6 +2,7 @@
 // and between two compositions, each value with its exact temperature derivative.
 #include <cmath>
 
+#include "engine/thermo/model/Domain.h"
 #include "engine/thermo/model/InputChecks.h"
 #include "engine/thermo/model/MixtureModel.h"
 
@@ -86,6 +87,15 @@ ValueWithDerivative fugacityCode(int code, double lnPhi, double dLnPhi, double x
   return {v, v * dLnPhi};
 }
 
+// A value the model cannot give as a finite number (the speed of sound of a liquid root
+// lost to rounding) is refused, never answered.
+ValueWithDerivative finite(ValueWithDerivative v, int code, int phase, double T, double P) {
+  if (std::isfinite(v.value) && std::isfinite(v.dT)) return v;
+  invalidInput("property code " + std::to_string(code) + " has no finite value on the " +
+               (phase == 0 ? "vapour" : "liquid") + " root at T=" + formatNumber(T) + " K, P=" + formatNumber(P) +
+               " Pa");
+}
+
 }  // namespace
 
 ValueWithDerivative Mixture::pureProperty(int code, int phase, double T, double P, std::size_t component) const {
@@ -101,18 +111,20 @@ ValueWithDerivative Mixture::pureProperty(int code, int phase, double T, double 
   ScratchBuffer unit(size());
   double* x = unit.data();
   for (std::size_t i = 0; i < size(); ++i) x[i] = i == component ? 1.0 : 0.0;
+  checkTemperatureInDomain(*this, x, T);
+  checkPressureInDomain(P);
 
-  if (isBulkCode(code)) return bulkProperty(*this, code, root, T, P, x);
+  if (isBulkCode(code)) return finite(bulkProperty(*this, code, root, T, P, x), code, phase, T, P);
   if (code == kVapourPressure) {
     ValueWithDerivative out;
     out.value = MixtureModel::vapourPressure(*this, component, T, &out.dT);
-    return out;
+    return finite(out, code, phase, T, P);
   }
   if (isFugacityCode(code)) {
     ScratchBuffer lnPhi(2 * size());
     double* values = lnPhi.data();
     lnPhiWithDerivative(*this, root, T, P, x, values, values + size(), nullptr);
-    return fugacityCode(code, values[component], values[size() + component], 1.0, P);
+    return finite(fugacityCode(code, values[component], values[size() + component], 1.0, P), code, phase, T, P);
   }
   // Ideal gas per kmol.
   ScratchBuffer ws(MixtureModel::workspaceSize(*this));
@@ -136,7 +148,9 @@ ValueWithDerivative Mixture::mixtureProperty(int code, int phase, double T, doub
   checkTemperature(T);
   checkPressure(P);
   checkComposition(*this, x);
-  return bulkProperty(*this, code, root, T, P, x);
+  checkTemperatureInDomain(*this, x, T);
+  checkPressureInDomain(P);
+  return finite(bulkProperty(*this, code, root, T, P, x), code, phase, T, P);
 }
 
 void Mixture::componentProperty(int code, int phase, double T, double P, const double* x, double* values,
@@ -146,6 +160,8 @@ void Mixture::componentProperty(int code, int phase, double T, double P, const d
   checkTemperature(T);
   checkPressure(P);
   checkComposition(*this, x);
+  checkTemperatureInDomain(*this, x, T);
+  checkPressureInDomain(P);
   if (!values) invalidInput("no array was given for the per-component values");
   const std::size_t n = size();
   ScratchBuffer ws(3 * n);
@@ -154,7 +170,7 @@ void Mixture::componentProperty(int code, int phase, double T, double P, const d
   double* xn = dLnPhi + n;
   lnPhiWithDerivative(*this, root, T, P, x, lnPhi, dLnPhi, xn);
   for (std::size_t i = 0; i < n; ++i) {
-    const ValueWithDerivative v = fugacityCode(code, lnPhi[i], dLnPhi[i], xn[i], P);
+    const ValueWithDerivative v = finite(fugacityCode(code, lnPhi[i], dLnPhi[i], xn[i], P), code, phase, T, P);
     values[i] = v.value;
     if (derivatives) derivatives[i] = v.dT;
   }
@@ -168,6 +184,9 @@ ValueWithDerivative Mixture::interPhaseProperty(int code, int phase, double T, d
   checkPressure(P);
   checkComposition(*this, x, "mole fraction of the first composition");
   checkComposition(*this, x2, "mole fraction of the second composition");
+  checkTemperatureInDomain(*this, x, T);
+  checkTemperatureInDomain(*this, x2, T);
+  checkPressureInDomain(P);
   // tpd = sum x2_i [ln x2_i + ln phi_i(x2) - ln x_i - ln phi_i(x)], both compositions
   // normalised and on the root of the given phase; x2_i = 0 adds nothing.
   const std::size_t n = size();
@@ -189,7 +208,7 @@ ValueWithDerivative Mixture::interPhaseProperty(int code, int phase, double T, d
     out.value += x2n[i] * (std::log(x2n[i]) + l2[i] - std::log(xn[i]) - l1[i]);
     out.dT += x2n[i] * (d2[i] - d1[i]);
   }
-  return out;
+  return finite(out, code, phase, T, P);
 }
 
 }  // namespace zivare::thermo
