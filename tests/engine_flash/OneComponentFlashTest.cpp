@@ -287,7 +287,8 @@ TEST(OneComponentFlash, ATraceThatMovesTheBubblePointIsKept) {
 }
 
 // A vapour fraction of a pure feed at or above the critical temperature (T-VF) or pressure
-// (P-VF) is an invalid input whose message names the limit.
+// (P-VF) is an invalid input whose message names the limit (within the model's domain: past it
+// the domain's own refusal comes first).
 TEST(OneComponentFlash, RefusesAVapourFractionAboveTheCriticalPoint) {
   for (long cas : {74828L, 7732185L, 124185L})
     for (const char* package : kPackages) {
@@ -301,7 +302,7 @@ TEST(OneComponentFlash, RefusesAVapourFractionAboveTheCriticalPoint) {
       const std::string pc = "critical pressure Pc = " + formatNumber(c.pc) + " Pa";
       const Case cases[] = {{{SpecType::Temperature, c.tc}, tc},
                             {{SpecType::Temperature, 1.01 * c.tc}, tc},
-                            {{SpecType::Temperature, 3 * c.tc}, tc},
+                            {{SpecType::Temperature, 1.5 * c.tc}, tc},
                             {{SpecType::Pressure, c.pc}, pc},
                             {{SpecType::Pressure, 1.2 * c.pc}, pc}};
       for (const Case& k : cases)

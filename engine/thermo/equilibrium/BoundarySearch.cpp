@@ -18,6 +18,7 @@
 #include "engine/thermo/equilibrium/SplitProperties.h"
 #include "engine/thermo/equilibrium/Stability.h"
 #include "engine/thermo/equilibrium/WilsonK.h"
+#include "engine/thermo/model/Domain.h"
 #include "engine/thermo/model/InputChecks.h"
 
 namespace zivare::thermo::equilibrium {
@@ -39,11 +40,15 @@ struct Look {
   bool vapourLike = false;  // outside: the feed, alone, is labelled vapour
 };
 
-// The ends of the lines searched (K, Pa).
+// The ends of the lines searched (K, Pa): the model's domain for the feed.
 struct LineRange {
   double lo, hi;
 };
-LineRange lineRange(bool tUnknown) { return tUnknown ? LineRange{20.0, 2000.0} : LineRange{1e-3, 1e9}; }
+LineRange lineRange(const Mixture& m, const double* z, bool tUnknown) {
+  if (!tUnknown) return {kMinPressure, kMaxPressure};
+  const TemperatureDomain d = temperatureDomain(m, z);
+  return {d.Tmin, d.Tmax};
+}
 
 // The molar mass over Z of x on the given root: proportional to the mass density at (T, P).
 double densityIndex(const Mixture& m, double T, double P, const double* x, Root root, std::vector<double>& scratch) {
@@ -91,7 +96,7 @@ class Line {
     // Beside two liquids a vapour shows only in a full flash; elsewhere the feed's own
     // stability says whether a second phase is there.
     byFlash_ = !line.dew && mayFormTwoLiquids(m);
-    const LineRange r = lineRange(line.tUnknown);
+    const LineRange r = lineRange(m, z, line.tUnknown);
     lo_ = std::log(r.lo);
     hi_ = std::log(r.hi);
   }

@@ -67,6 +67,10 @@ ScalarOutcome solveMonotone(Eval&& eval, double x0, bool increasing, double ftol
     double dlnx;
     if (dG > 0 && std::isfinite(dG))
       dlnx = std::clamp(-G / dG, -lim, lim);
+    else if (dG < 0 && !increasing && !(hasLo && hasHi))
+      // Against the expected slope of a falling function (a compressed liquid's H rises with
+      // P): past the high end of the low-x branch searched, whose answer lies below.
+      dlnx = -lim;
     else
       dlnx = G < 0 ? lim : -lim;
     double xn = x * std::exp(dlnx);
