@@ -15,14 +15,6 @@ HRESULT Flash::Solve(LONG type1, VARIANT value1, LONG type2, VARIANT value2, bre
     const thermo::FlashSpec second{static_cast<thermo::SpecType>(type2), numberOfVariant(value2, "second value")};
     std::shared_ptr<const thermo::Mixture> mixture = s->mixtureToFlash();
     const thermo::FlashResult result = thermo::flash(*mixture, s->feed(), first, second);
-    // Three liquids (the equation of state's answer far below the components' triple points)
-    // have no slots: the vapour's would hold a liquid that a client evaluates as a vapour.
-    const auto& ph = result.phases;
-    if (ph[0].present && ph[1].present && ph[2].present && ph[0].root == thermo::Root::Liquid)
-      throw thermo::ThermoError(thermo::ThermoError::Kind::Unsupported,
-                                "the flash found three liquid phases and no vapour at T=" +
-                                    thermo::formatNumber(result.T) + " K, P=" + thermo::formatNumber(result.P) +
-                                    " Pa; the engine reports a vapour and at most two liquids");
     s->keepResult(std::move(mixture), result);
     if (iterations) *iterations = result.iterations;
   });

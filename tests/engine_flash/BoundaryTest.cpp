@@ -106,7 +106,10 @@ class Boundaries : public ::testing::TestWithParam<Case> {
           return false;
         }
       } catch (const ThermoError& e) {
-        if (e.kind() == ThermoError::Kind::InvalidInput) break;  // past the model's domain
+        // Past the model's domain, or three liquids the engine does not report: no vapour.
+        if (e.kind() == ThermoError::Kind::InvalidInput || e.kind() == ThermoError::Kind::OutsideDomain ||
+            e.kind() == ThermoError::Kind::Unsupported)
+          break;
         ADD_FAILURE() << where << ": T-P flash beyond the answer failed at T=" << T << ", P=" << P << ": "
                       << e.what();
         return false;

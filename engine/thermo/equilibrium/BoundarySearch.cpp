@@ -68,19 +68,6 @@ Root pinnedRoot(const Mixture& m, double T, double P, const double* x, std::vect
   return std::fabs(zv - zs) <= 1e-12 * zv ? Root::Vapour : Root::Liquid;
 }
 
-// Whether x alone at (T, P) is labelled vapour, by the rule every flash labels a lone phase
-// with. `one` is scratch: its first phase is overwritten.
-bool aloneIsVapour(const Mixture& m, double T, double P, const std::vector<double>& x, Root root, FlashWorkspace& one) {
-  one.nPhases = 1;
-  one.phase[0].beta = 1;
-  one.phase[0].root = root;
-  std::copy(x.begin(), x.end(), one.phase[0].x.begin());
-  one.phase[0].Z = m.lnPhi(T, P, x.data(), root, one.lnPhiTrial.data());
-  int slotOf[kMaxPhases] = {-1, -1, -1};
-  phaseSlots(m, T, P, one, slotOf);
-  return slotOf[0] == 0;
-}
-
 // The line's points in u = ln T or ln P, and the test of whether the phase of the boundary's
 // kind is present at a point: at a dew point a phase denser than the feed side appears, at a
 // bubble point a lighter one. Only stationary points of that kind count, so a second liquid
@@ -88,8 +75,8 @@ bool aloneIsVapour(const Mixture& m, double T, double P, const std::vector<doubl
 class Line {
  public:
   Line(const Mixture& m, const double* z, const BoundaryLine& line, FlashWorkspace& ws)
-      : m_(m), z_(z), line_(line), ws_(ws), lone_(ws.n), w_(ws.n), lnK_(ws.n), incipient_(ws.n), scratch_(ws.n),
-        d_(ws.n), best_(ws.n), feed_(ws.n) {
+      : m_(m), z_(z), line_(line), ws_(ws), w_(ws.n), lnK_(ws.n), incipient_(ws.n), scratch_(ws.n),
+        d_(ws.n), best_(ws.n) {
     // Past a dew point a liquid vanishes: higher T, lower P. Past a bubble point a vapour
     // vanishes: lower T, higher P.
     outward_ = (line.dew == line.tUnknown) ? 1 : -1;
@@ -137,8 +124,7 @@ class Line {
       out.probe = out.tm < kUnstableTm ? Probe::Inside : Probe::Outside;
       if (out.probe == Probe::Inside && keep) incipient_ = best_;
       if (out.probe == Probe::Outside) {
-        std::copy(z_, z_ + ws_.n, feed_.begin());
-        out.vapourLike = aloneIsVapour(m_, T, P, feed_, Root::Stable, lone_);
+        out.vapourLike = !loneLiquid(m_, T, P, z_, Root::Stable);
       }
       return out;
     }
@@ -197,8 +183,7 @@ class Line {
   const double* z_;
   BoundaryLine line_;
   FlashWorkspace& ws_;
-  FlashWorkspace lone_;  // one phase at a time, for the lone-phase label
-  std::vector<double> w_, lnK_, incipient_, scratch_, d_, best_, feed_;
+  std::vector<double> w_, lnK_, incipient_, scratch_, d_, best_;
   std::vector<std::vector<double>> extra_;
   int outward_ = 1;
   bool byFlash_ = false;
@@ -587,7 +572,7 @@ class Search {
     }
     if (line_.byFlash()) return true;
     const FlashPhase& feed = result_.phases[lineSpec_.dew ? 0 : 1];
-    return aloneIsVapour(m_, T, P, feed.x, feed.root, ws_) == lineSpec_.dew;
+    return !loneLiquid(m_, T, P, feed.x.data(), feed.root) == lineSpec_.dew;
   }
 
   BoundaryOutcome noBoundaryOnLine() {

@@ -116,6 +116,14 @@ void finish(const Mixture& mixture, double T, double P, equilibrium::FlashWorksp
   r.T = T;
   r.P = P;
   equilibrium::labelPhases(mixture, T, P, ws, r);
+  // Three liquids (the equation of state's answer far below the components' triple points)
+  // have no slots: the vapour's would hold a liquid that a client evaluates as a vapour.
+  const auto& ph = r.phases;
+  if (ph[0].present && ph[1].present && ph[2].present &&
+      equilibrium::loneLiquid(mixture, T, P, ph[0].x.data(), ph[0].root))
+    throw ThermoError(ThermoError::Kind::Unsupported, "the flash found three liquid phases and no vapour at T=" +
+                                                          formatNumber(T) + " K, P=" + formatNumber(P) +
+                                                          " Pa; the engine reports a vapour and at most two liquids");
   equilibrium::overallHS(mixture, T, P, ws, &r.H, &r.S);
   r.iterations = ws.iterations;
 }

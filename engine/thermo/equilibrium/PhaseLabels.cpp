@@ -45,11 +45,16 @@ void phaseSlots(const Mixture& mixture, double T, double P, const FlashWorkspace
   if (ws.nPhases == 1) {
     slotOf[0] = loneLiquid(mixture, T, P, ws.phase[0].x.data(), ws.phase[0].root) ? 1 : 0;
   } else if (ws.nPhases == 2) {
+    // Two liquids where water is present and both are liquid-like; in any mixture where
+    // each alone would be called a liquid (a second liquid at low temperature is no vapour).
     bool bothLiquid = false;
     if (mayFormTwoLiquids(mixture))
       bothLiquid =
           phaseIdentificationParameter(mixture, T, P, ws.phase[0].x.data(), ws.phase[0].root) > 1 &&
           phaseIdentificationParameter(mixture, T, P, ws.phase[1].x.data(), ws.phase[1].root) > 1;
+    if (!bothLiquid)
+      bothLiquid = loneLiquid(mixture, T, P, ws.phase[0].x.data(), ws.phase[0].root) &&
+                   loneLiquid(mixture, T, P, ws.phase[1].x.data(), ws.phase[1].root);
     if (bothLiquid) {
       const bool firstHeavier = heavierLiquid(0, 1);
       slotOf[0] = firstHeavier ? 2 : 1;
