@@ -69,6 +69,12 @@ double fugacityGap(const Mixture& m, const FlashResult& r) {
   return gap;
 }
 
+std::string formatGap(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.3g", v);
+  return buf;
+}
+
 double balanceGap(const FlashResult& r, const std::vector<double>& z) {
   double gap = 0, total = 0;
   for (std::size_t i = 0; i < z.size(); ++i) {
@@ -128,7 +134,7 @@ class Boundaries : public ::testing::TestWithParam<Case> {
         ok = false;
       }
     };
-    check(fugacityGap(m, r) < 1e-9, "fugacities differ between phases by " + std::to_string(fugacityGap(m, r)));
+    check(fugacityGap(m, r) < 1e-9, "fugacities differ between phases by " + formatGap(fugacityGap(m, r)));
     check(balanceGap(r, z) < 1e-12, "the material balance is off by " + std::to_string(balanceGap(r, z)));
     check(r.phases[0].amount == (dew ? 1.0 : 0.0), "the vapour fraction is " + std::to_string(r.phases[0].amount));
     const FlashPhase& inc = r.phases[dew ? 1 : 0];

@@ -98,6 +98,27 @@ class Line {
   double clamp(double u) const { return std::clamp(u, lo_, hi_); }
   // With `keep`, the incipient phase's composition at an inside point is kept.
   const std::vector<double>& incipient() const { return incipient_; }
+  // Converges the nearest trial of the last look once more from where it stopped, against
+  // the same phase (its tangent plane is still in d_).
+  void polishNearest(double u) {
+    bool trivial = false;
+    std::vector<double> w = best_;
+    const double tm =
+        stationaryPoint(m_, T(u), P(u), refX_.data(), d_.data(), w.data(), ws_, trivial, true, nullptr, trialRoot_);
+    if (!trivial && std::isfinite(tm)) {
+      best_ = w;
+      lastTm_ = tm;
+    }
+  }
+
+  // The root the feed is taken on: a vapour's at a dew point, a liquid's at a bubble point.
+  // Inside the sliver of a feed that is one component in effect the other root is the
+  // stable one, and the feed's stability must be tested as the phase it is outside.
+  Root feedRoot() const { return line_.dew ? Root::Vapour : Root::Liquid; }
+
+  // The feed's lone label at u.
+  bool vapourLikeAt(double u) const { return !loneLiquid(m_, T(u), P(u), z_, Root::Stable); }
+
   // A composition every later look tries as well.
   void addTrial(const std::vector<double>& x) { extra_.push_back(x); }
   // The trial and distance of the nearest stationary point the last outside look found.
@@ -120,7 +141,7 @@ class Line {
     const double T = this->T(u), P = this->P(u);
     Look out;
     if (!byFlash_) {
-      out = nearest(T, P, z_, Root::Stable, true);
+      out = nearest(T, P, z_, feedRoot(), true);
       out.probe = out.tm < kUnstableTm ? Probe::Inside : Probe::Outside;
       if (out.probe == Probe::Inside && keep) incipient_ = best_;
       if (out.probe == Probe::Outside) {
@@ -149,6 +170,7 @@ class Line {
   // the trial composition reached in best_. Infinite when every trial fell onto x itself.
   Look nearest(double T, double P, const double* x, Root root, bool all) {
     const std::size_t n = ws_.n;
+    refX_.assign(x, x + n);
     tangentPlaneReference(m_, T, P, x, root, d_.data(), ws_);
     wilsonLnK(m_, T, P, lnK_.data());
     const int water = all ? waterIndex(m_) : -1;
@@ -169,22 +191,35 @@ class Line {
         w_[static_cast<std::size_t>(water)] = 1;
       }
       bool trivial = false;
-      const double tm = stationaryPoint(m_, T, P, x, d_.data(), w_.data(), ws_, trivial, true);
-      if (trivial || !std::isfinite(tm) || !(tm < out.tm)) continue;
+      // The phase of the kind sought is followed on its own root (a liquid for a dew point, a
+      // vapour for a bubble point): next to a feed that is one component in effect the other
+      // root is as stable and would pull the trial back onto the feed. A stationary point
+      // below the plane on a root that is not the stable one is below it on the stable one
+      // too, so this finds no instability that is not there.
+      const bool liquidTrial = t != 1;
+      const Root trialRoot = line_.dew ? (liquidTrial ? Root::Liquid : Root::Stable)
+                                       : (liquidTrial ? Root::Stable : Root::Vapour);
+      bool converged = false;
+      const double tm =
+          stationaryPoint(m_, T, P, x, d_.data(), w_.data(), ws_, trivial, true, &converged, trialRoot);
+      // Only a converged stationary point says how far the region is.
+      if (trivial || !converged || !std::isfinite(tm) || !(tm < out.tm)) continue;
+      trialRoot_ = trialRoot;
       out.tm = tm;
       best_ = w_;
     }
     return out;
   }
 
-  static constexpr double kUnstableTm = -1e-8;
+  static constexpr double kUnstableTm = -1e-11;  // a converged stationary point this far below the plane
 
   const Mixture& m_;
   const double* z_;
   BoundaryLine line_;
   FlashWorkspace& ws_;
-  std::vector<double> w_, lnK_, incipient_, scratch_, d_, best_;
+  std::vector<double> w_, lnK_, incipient_, scratch_, d_, best_, refX_;
   std::vector<std::vector<double>> extra_;
+  Root trialRoot_ = Root::Stable;  // the root best_ was converged on
   int outward_ = 1;
   bool byFlash_ = false;
   double lo_ = 0, hi_ = 0;
@@ -334,7 +369,8 @@ class Search {
       // are both outside: a region narrower than the step may lie between them.
       if (!line_.byFlash() && l.vapourLike != at.vapourLike) {
         double inside = 0, outsideBefore = 0;
-        if (searchBetween(u, next, &inside, &outsideBefore)) {
+        if (searchAroundFlip(u, next, at.vapourLike, &inside, &outsideBefore) ||
+            searchBetween(u, next, &inside, &outsideBefore)) {
           b = {inside, outsideBefore};
           return BoundaryOutcome::Found;
         }
@@ -356,6 +392,30 @@ class Search {
     }
     (void)uPrev2;
     (void)tmPrev2;
+  }
+
+  // Where the feed's lone label flips between a (outward, label `outer`) and c: for a feed
+  // that is one component in effect the two-phase region is a sliver around that point.
+  bool searchAroundFlip(double a, double c, bool outer, double* inside, double* outside) {
+    double lo = a, hi = c;
+    for (int it = 0; it < 60 && std::fabs(hi - lo) > 1e-14 * std::max(1.0, std::fabs(lo)); ++it) {
+      const double mid = 0.5 * (lo + hi);
+      (line_.vapourLikeAt(mid) == outer ? lo : hi) = mid;
+    }
+    const int s = line_.outward();
+    for (double d : {0.0, 1e-9, 1e-8, 1e-7, 1e-6, 1e-5, 1e-4, 1e-3}) {
+      for (int side : {1, -1}) {
+        const double u = line_.clamp(lo - side * s * d);
+        if (s * (u - a) > 0 || s * (u - c) < 0) continue;  // outside [c, a]
+        if (line_.probe(u) == Probe::Inside) {
+          *inside = u;
+          *outside = a;
+          return true;
+        }
+        if (d == 0) break;
+      }
+    }
+    return false;
   }
 
   // Finer steps from a (outward) to c (inward), twice refined, for a point inside.
@@ -447,7 +507,7 @@ class Search {
     }
     const double uStart = 0.5 * (b.in + b.out);
     double T = line_.T(uStart), P = line_.P(uStart);
-    const Root feedRoot = pinnedRoot(m_, T, P, z_, scratch_);
+    const Root feedRoot = line_.feedRoot();
     const Root incipientRoot = pinnedRoot(m_, T, P, w, scratch_);
     const Root vapourRoot = lineSpec_.dew ? feedRoot : incipientRoot;
     const Root liquidRoot = lineSpec_.dew ? incipientRoot : feedRoot;
@@ -476,7 +536,7 @@ class Search {
     const double T = line_.T(b.in), P = line_.P(b.in);
     answerU_ = b.in;
     if (!line_.byFlash()) {
-      const Root fRoot = pinnedRoot(m_, T, P, z_, scratch_);
+      const Root fRoot = line_.feedRoot();
       const Root incRoot = pinnedRoot(m_, T, P, line_.incipient().data(), scratch_);
       setTwoPhaseAnswer(T, P, fRoot, line_.incipient().data(), incRoot);
       return BoundaryOutcome::Found;
@@ -529,7 +589,9 @@ class Search {
       u = next;
       a = l;
     }
-    return line_.look(u).probe == Probe::Outside && std::isfinite(line_.nearestDistance());
+    if (line_.look(u).probe != Probe::Outside || !std::isfinite(line_.nearestDistance())) return false;
+    line_.polishNearest(u);
+    return true;
   }
 
   void setTwoPhaseAnswer(double T, double P, Root feedRoot, const double* incipient, Root incipientRoot) {

@@ -22,7 +22,7 @@ constexpr double kDecrement = 1e-14;    // converged: what a Newton step would s
 
 // tm and its gradient g_i = ln W_i + ln phi_i(w) - d_i at the trial ln W (present components
 // only), with the composition Jacobian of ln phi where `jac` is given. Returns max |g_i|.
-double trialState(const Mixture& mixture, double T, double P, const double* z, const double* d, const double* lnW,
+double trialState(const Mixture& mixture, Root trialRoot, double T, double P, const double* z, const double* d, const double* lnW,
                   FlashWorkspace& ws, double* g, double* jac, double& tm, double& total) {
   const std::size_t n = ws.n;
   double* x = ws.lnPhiSaved.data();
@@ -33,7 +33,7 @@ double trialState(const Mixture& mixture, double T, double P, const double* z, c
   }
   for (std::size_t i = 0; i < n; ++i) x[i] /= total;
   double* lnPhi = ws.lnPhiTrial.data();
-  mixture.lnPhi(T, P, x, Root::Stable, lnPhi, nullptr, jac);
+  mixture.lnPhi(T, P, x, trialRoot, lnPhi, nullptr, jac);
   tm = 1;
   double worst = 0;
   for (std::size_t i = 0; i < n; ++i) {
@@ -52,7 +52,7 @@ double trialState(const Mixture& mixture, double T, double P, const double* z, c
 // A Hessian that is not positive definite is shifted until it is; each step must lower tm
 // or the gradient. Works on ln W in place; scratch: the workspace's Newton buffers.
 // Returns true at a stationary point, with its tm.
-bool newtonStationary(const Mixture& mixture, double T, double P, const double* z, const double* d, double* lnW,
+bool newtonStationary(const Mixture& mixture, Root trialRoot, double T, double P, const double* z, const double* d, double* lnW,
                       FlashWorkspace& ws, double& tm, bool& trivial) {
   const std::size_t n = ws.n;
   double* jac = ws.hess.data();
@@ -61,7 +61,7 @@ bool newtonStationary(const Mixture& mixture, double T, double P, const double* 
   double* step = ws.step.data();
   double* saved = ws.deltaPrev.data();
   double total;
-  double worst = trialState(mixture, T, P, z, d, lnW, ws, g, jac, tm, total);
+  double worst = trialState(mixture, trialRoot, T, P, z, d, lnW, ws, g, jac, tm, total);
   for (int it = 0; it < 40 && !budgetSpent(ws); ++it) {
     if (!std::isfinite(worst)) return false;
     if (worst < kStationary) return true;
@@ -97,7 +97,7 @@ bool newtonStationary(const Mixture& mixture, double T, double P, const double* 
         const double a = std::exp(0.5 * saved[i]);
         lnW[i] = 2 * std::log(std::max(a + lambda * step[i], 0.1 * a));
       }
-      worst = trialState(mixture, T, P, z, d, lnW, ws, g, jac, tm, total);
+      worst = trialState(mixture, trialRoot, T, P, z, d, lnW, ws, g, jac, tm, total);
       // Lower tm, or a tm equal within rounding and a smaller gradient (at the end).
       if (std::isfinite(tm) && (tm < tmOld || (tm - tmOld < 1e-14 && worst < worstOld))) break;
       if (half == 10) return false;
@@ -116,7 +116,7 @@ void tangentPlaneReference(const Mixture& mixture, double T, double P, const dou
 }
 
 double stationaryPoint(const Mixture& mixture, double T, double P, const double* z, const double* d, double* w,
-                       FlashWorkspace& ws, bool& trivial, bool converge, bool* converged) {
+                       FlashWorkspace& ws, bool& trivial, bool converge, bool* converged, Root trialRoot) {
   const std::size_t n = ws.n;
   double* lnW = ws.lnK.data();
   double* delta = ws.delta.data();
@@ -138,7 +138,7 @@ double stationaryPoint(const Mixture& mixture, double T, double P, const double*
   double tm = 0;
   for (int it = 1; it <= 400 && !budgetSpent(ws); ++it) {
     ++ws.iterations;
-    mixture.lnPhi(T, P, w, Root::Stable, lnPhi);
+    mixture.lnPhi(T, P, w, trialRoot, lnPhi);
     tm = 1;
     double change = 0, distance = 0;
     for (std::size_t i = 0; i < n; ++i) {
@@ -163,7 +163,7 @@ double stationaryPoint(const Mixture& mixture, double T, double P, const double*
     }
     if (it == kSubstitutionSteps) {
       // Still crawling: finish with Newton's method from the step just taken.
-      stationary = newtonStationary(mixture, T, P, z, d, lnW, ws, tm, trivial);
+      stationary = newtonStationary(mixture, trialRoot, T, P, z, d, lnW, ws, tm, trivial);
       break;
     }
     // Dominant-eigenvalue extrapolation of the linear convergence, over the components

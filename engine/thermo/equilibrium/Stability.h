@@ -18,9 +18,12 @@ void tangentPlaneReference(const Mixture& mixture, double T, double P, const dou
 // is slow (next to a phase boundary or a critical point) Newton's method on tm finishes
 // the search; it uses the workspace's hess, grad, step, sens and lnPhiSaved as scratch.
 // `converged` (where given) tells whether the point reached is a stationary point other
-// than z itself, whose tm is then exact to about 1e-14.
+// than z itself, whose tm is then exact to about 1e-14. The trial is evaluated on
+// `trialRoot`: the stable root by default; a vapour trial of a feed that is one component in
+// effect needs the vapour root, since at its bubble point the liquid root is as stable.
 double stationaryPoint(const Mixture& mixture, double T, double P, const double* z, const double* d, double* w,
-                       FlashWorkspace& ws, bool& trivial, bool converge = false, bool* converged = nullptr);
+                       FlashWorkspace& ws, bool& trivial, bool converge = false, bool* converged = nullptr,
+                       Root trialRoot = Root::Stable);
 
 // Tests z against the usual trials (Wilson vapour- and liquid-like, near-pure water where
 // water is present, and the extra trials given). On instability returns true and leaves
