@@ -39,9 +39,13 @@ struct Counts {
 };
 
 // The phase of the boundary's kind in a T-P result: a liquid for a dew point (vapour
-// fraction below 1), the vapour for a bubble point.
+// fraction below 1), a vapour beside a liquid for a bubble point. A lone phase past a
+// bubble point may be labelled vapour: within a few per cent below the critical
+// temperature the lone-phase rule (the cubic's pseudo-critical temperature) calls liquids
+// vapour a little early, and that label is the rule's, not a phase that forms.
 bool hasPhaseOfKind(const FlashResult& r, bool dew) {
-  return dew ? r.phases[0].amount < 1 - 1e-12 : r.phases[0].present && r.phases[0].amount > 0;
+  if (dew) return r.phases[0].amount < 1 - 1e-12;
+  return r.phases[0].present && r.phases[0].amount > 0 && r.phases[0].amount < 1;
 }
 
 double lnDistance(const std::vector<double>& a, const std::vector<double>& b) {

@@ -619,8 +619,9 @@ class Search {
   }
 
   // The crossing settled in result_ is of the kind asked: at a dew point the incipient
-  // phase is denser than the feed side and the feed, alone, is a vapour; at a bubble point
-  // it is lighter than every phase of the feed side and the feed, alone, a liquid.
+  // phase is denser than the feed side and the feed, alone, is a vapour (a denser phase out
+  // of a liquid is a second liquid); at a bubble point it is lighter than every phase of
+  // the feed side.
   bool rightKind() {
     const double T = result_.T, P = result_.P;
     const std::size_t incipientSlot = lineSpec_.dew ? 1 : 0;
@@ -632,9 +633,12 @@ class Search {
       const double d = densityIndex(m_, T, P, p.x.data(), p.root, scratch_);
       if (lineSpec_.dew ? !(dInc > d) : !(dInc < d)) return false;
     }
-    if (line_.byFlash()) return true;
-    const FlashPhase& feed = result_.phases[lineSpec_.dew ? 0 : 1];
-    return !loneLiquid(m_, T, P, feed.x.data(), feed.root) == lineSpec_.dew;
+    // A bubble point needs nothing more: a lighter phase out of the feed is a vapour. The
+    // feed's own label is not asked there, since next to the critical point the lone-phase
+    // rule calls the liquid side vapour a little early.
+    if (line_.byFlash() || !lineSpec_.dew) return true;
+    const FlashPhase& feed = result_.phases[0];
+    return !loneLiquid(m_, T, P, feed.x.data(), feed.root);
   }
 
   BoundaryOutcome noBoundaryOnLine() {
