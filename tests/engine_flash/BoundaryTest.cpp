@@ -235,10 +235,7 @@ TEST_P(Boundaries, AreTheExtremeBoundaryOrARealRefusal) {
 
 INSTANTIATE_TEST_SUITE_P(Mixtures, Boundaries, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& info) {
-                           std::string name = std::string(info.param.mixture) + "_" + info.param.eos;
-                           for (char& ch : name)
-                             if (ch == '-') ch = '_';
-                           return name;
+                           return testNameOf(info.param.mixture, info.param.eos);
                          });
 
 }  // namespace

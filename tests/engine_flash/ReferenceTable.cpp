@@ -53,6 +53,13 @@ const Table& flashCompositions() {
   return t;
 }
 
+std::string testNameOf(const std::string& mixture, const std::string& eos) {
+  std::string name = mixture + "_" + eos;
+  for (char& ch : name)
+    if (ch == '-') ch = '_';
+  return name;
+}
+
 const ReferenceMixture& referenceMixture(const std::string& id, const std::string& eos) {
   static std::map<std::string, ReferenceMixture> cache;
   const std::string key = id + "/" + eos;

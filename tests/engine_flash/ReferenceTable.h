@@ -32,4 +32,7 @@ const ReferenceMixture& referenceMixture(const std::string& id, const std::strin
 
 zivare::thermo::SpecType specType(const std::string& name);
 
+// A test name for a mixture of the reference data on one package ("ng10", "PR78" -> "ng10_PR78").
+std::string testNameOf(const std::string& mixture, const std::string& eos);
+
 }  // namespace flashtest

@@ -1,13 +1,15 @@
-// Locates a bubble or dew point as the place on the line where the feed's phase region ends:
-// a seed from Newton's method (or Wilson's K values), a bracket between a point where the
-// phase of the boundary's kind is present and one where it is not, bisection, and Newton's
-// method again from the incipient phase the stability test found. A scan beyond the answer,
-// in steps that grow toward the end of the line, makes sure no further region lies past it.
+// Locates a bubble or dew point as the place on the line where the feed's phase region ends.
+// A walk starts beyond every boundary of the kind asked (from Wilson's K values and the
+// components' critical temperatures, with wide margins) and steps toward the line's other end
+// until a second phase appears; the steps shrink as the nearest stationary point of the
+// tangent-plane distance approaches zero, and where the feed's lone label changes between
+// two steps the sliver of a near-pure feed is looked for around the change. The bracket so
+// found is bisected, and Newton's method on the boundary equations finishes from the
+// incipient phase the stability test found. A crossing of another kind (a second liquid, a
+// dew point where a bubble point is asked) is walked through, and the walk goes on.
 #include "engine/thermo/equilibrium/BoundarySearch.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <cmath>
 #include <vector>
 
@@ -128,8 +130,6 @@ class Line {
   Look look(double u, bool keep = false) {
     const Look l = lookAt(u, keep);
     lastTm_ = l.tm;
-    if (std::getenv("KOVAX_DEBUG_BOUNDARY"))
-      std::fprintf(stderr, "probe T=%.10g P=%.10g -> %d tm %g\n", T(u), P(u), (int)l.probe, l.tm);
     return l;
   }
   Probe probe(double u, bool keep = false) { return look(u, keep).probe; }
@@ -225,6 +225,19 @@ class Line {
   double lo_ = 0, hi_ = 0;
   double lastTm_ = HUGE_VAL;
 };
+
+// The overall H and S of r's phases with an amount (ws is scratch).
+void resultHS(const Mixture& m, FlashWorkspace& ws, FlashResult& r) {
+  ws.nPhases = 0;
+  for (const FlashPhase& p : r.phases) {
+    if (!p.present || p.amount <= 0) continue;
+    PhaseWork& w = ws.phase[static_cast<std::size_t>(ws.nPhases++)];
+    w.beta = p.amount;
+    w.root = p.root;
+    std::copy(p.x.begin(), p.x.end(), w.x.begin());
+  }
+  overallHS(m, r.T, r.P, ws, &r.H, &r.S);
+}
 
 struct Bracket {
   double in = 0, out = 0;  // u of a point with the phase and one without
@@ -340,7 +353,7 @@ class Search {
   BoundaryOutcome walkInward(double u, Look at, Bracket& b) {
     const int s = line_.outward();
     const double h = lineSpec_.tUnknown ? 0.03 : 0.1;
-    double uPrev = u, tmPrev = HUGE_VAL, uPrev2 = u, tmPrev2 = HUGE_VAL;
+    double uPrev = u, tmPrev = HUGE_VAL;
     int failures = 0;
     for (;;) {
       double step = h;
@@ -383,15 +396,11 @@ class Search {
           return BoundaryOutcome::Found;
         }
       }
-      uPrev2 = uPrev;
-      tmPrev2 = tmPrev;
       uPrev = u;
       tmPrev = at.tm;
       u = next;
       at = l;
     }
-    (void)uPrev2;
-    (void)tmPrev2;
   }
 
   // Where the feed's lone label flips between a (outward, label `outer`) and c: for a feed
@@ -606,15 +615,9 @@ class Search {
 
   // H and S of the phases with an amount, and the iteration count.
   void feedSide(double T, double P) {
-    ws_.nPhases = 0;
-    for (const FlashPhase& p : result_.phases) {
-      if (!p.present || p.amount <= 0) continue;
-      PhaseWork& w = ws_.phase[static_cast<std::size_t>(ws_.nPhases++)];
-      w.beta = p.amount;
-      w.root = p.root;
-      std::copy(p.x.begin(), p.x.end(), w.x.begin());
-    }
-    overallHS(m_, T, P, ws_, &result_.H, &result_.S);
+    result_.T = T;
+    result_.P = P;
+    resultHS(m_, ws_, result_);
     result_.iterations = ws_.iterations;
   }
 
@@ -729,15 +732,7 @@ void moveToVapourFraction(const Mixture& mixture, const double* z, double vf, Fl
     for (double v : p.x) s += v;
     for (double& v : p.x) v /= s;
   }
-  ws.nPhases = 0;
-  for (const FlashPhase& p : r.phases) {
-    if (!p.present || p.amount <= 0) continue;
-    PhaseWork& w = ws.phase[static_cast<std::size_t>(ws.nPhases++)];
-    w.beta = p.amount;
-    w.root = p.root;
-    std::copy(p.x.begin(), p.x.end(), w.x.begin());
-  }
-  overallHS(mixture, r.T, r.P, ws, &r.H, &r.S);
+  resultHS(mixture, ws, r);
 }
 
 }  // namespace zivare::thermo::equilibrium

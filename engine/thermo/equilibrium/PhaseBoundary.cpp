@@ -1,5 +1,5 @@
 // Bubble and dew points (and any fixed vapour fraction of a two-phase split): Newton's
-// method on ln K_i and ln T (or ln P) with the amounts fixed, from Wilson's K values.
+// method on ln K_i and ln T (or ln P) with the amounts fixed, from a start it is given.
 //   g_i = ln K_i + ln phi_i^V(y) - ln phi_i^L(x),   g_n = sum_i (y_i - x_i)
 //   x_i = z_i / (1 + beta (K_i - 1)),   y_i = K_i x_i
 #include "engine/thermo/equilibrium/PhaseBoundary.h"
@@ -9,7 +9,6 @@
 
 #include "engine/thermo/equilibrium/FlashWorkspace.h"
 #include "engine/thermo/equilibrium/LinearSolve.h"
-#include "engine/thermo/equilibrium/WilsonK.h"
 
 namespace zivare::thermo::equilibrium {
 
@@ -29,15 +28,6 @@ void compositions(const double* z, const double* lnK, double beta, std::size_t n
 }
 
 }  // namespace
-
-bool solveVapourFraction(const Mixture& mixture, const double* z, double beta, bool tUnknown, double& T,
-                         double& P, FlashWorkspace& ws, double* residual) {
-  double* lnK = ws.lnK.data();
-  // Start: the state where Wilson's K values meet the specified vapour fraction.
-  (tUnknown ? T : P) = wilsonVapourFraction(mixture, z, beta, tUnknown, tUnknown ? P : T, lnK);
-  wilsonLnK(mixture, T, P, lnK);
-  return polishBoundary(mixture, z, beta, tUnknown, T, P, lnK, Root::Vapour, Root::Liquid, 3, ws, residual);
-}
 
 bool polishBoundary(const Mixture& mixture, const double* z, double beta, bool tUnknown, double& T, double& P,
                     const double* lnKStart, Root vapourRoot, Root liquidRoot, int substitutionSteps,

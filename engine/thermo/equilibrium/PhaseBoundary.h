@@ -5,14 +5,11 @@
 
 namespace zivare::thermo::equilibrium {
 
-// Phase boundary at fixed P (T unknown) or fixed T (P unknown) with vapour fraction
-// beta in [0, 1]: Newton on ln K and ln T (or ln P). On success fills ws with two phases.
-bool solveVapourFraction(const Mixture& mixture, const double* z, double beta, bool tUnknown, double& T,
-                         double& P, FlashWorkspace& ws, double* residual);
-
-// The same Newton iteration from a given start: ln K (vapour over liquid, n values), T and P,
-// and the roots each phase stays on; the first `substitutionSteps` steps are successive
-// substitution. Returns false when it does not converge or falls into the trivial solution.
+// Phase boundary at fixed P (T unknown) or fixed T (P unknown) with vapour fraction beta:
+// Newton on ln K and ln T (or ln P) from a given start: ln K (vapour over liquid, n values),
+// T and P, and the roots each phase stays on; the first `substitutionSteps` steps are
+// successive substitution. On success fills ws with the two phases; false when it does not
+// converge or falls into the trivial solution.
 bool polishBoundary(const Mixture& mixture, const double* z, double beta, bool tUnknown, double& T, double& P,
                     const double* lnKStart, Root vapourRoot, Root liquidRoot, int substitutionSteps,
                     FlashWorkspace& ws, double* residual);
