@@ -176,7 +176,7 @@ namespace {
 FlashResult solveChecked(const Mixture& mixture, const std::vector<double>& z, FlashSpec a, FlashSpec b,
                          equilibrium::FlashWorkspace& ws) {
   FlashResult r;
-  using equilibrium::OuterSpec;
+  using equilibrium::SearchedValue;
 
   if (a.type == SpecType::Temperature && b.type == SpecType::Pressure) {
     if (!equilibrium::flashTP(mixture, z.data(), a.value, b.value, ws, nullptr))
@@ -201,18 +201,18 @@ FlashResult solveChecked(const Mixture& mixture, const std::vector<double>& z, F
     }
     notConverged(a, b, ws.iterations, "no boundary of the feed's phase region was located");
   }
-  OuterSpec kind = b.type == SpecType::Enthalpy  ? OuterSpec::Enthalpy
-                   : b.type == SpecType::Entropy ? OuterSpec::Entropy
-                                                 : OuterSpec::VapourFraction;
+  SearchedValue kind = b.type == SpecType::Enthalpy  ? SearchedValue::Enthalpy
+                   : b.type == SpecType::Entropy ? SearchedValue::Entropy
+                                                 : SearchedValue::VapourFraction;
   double guess = tUnknown ? 300 : 1e5;
-  if (kind == OuterSpec::VapourFraction) {
+  if (kind == SearchedValue::VapourFraction) {
     // Start where Wilson's K values give this vapour fraction.
     std::vector<double> lnK(mixture.size());
     guess = equilibrium::wilsonVapourFraction(mixture, z.data(), b.value, tUnknown, a.value, lnK.data());
   }
-  equilibrium::OuterOutcome o =
-      equilibrium::solveOuter(mixture, z.data(), kind, b.value, tUnknown, a.value, guess, ws);
-  if (!o.converged && kind == OuterSpec::VapourFraction) {
+  equilibrium::SearchOutcome o =
+      equilibrium::searchState(mixture, z.data(), kind, b.value, tUnknown, a.value, guess, ws);
+  if (!o.converged && kind == SearchedValue::VapourFraction) {
     // Wilson's start can lie beyond the region (where a vapour fraction never reaches the
     // value): start again just inside the boundary the value lies nearest to, then the other.
     for (const bool dewSide : {b.value >= 0.5, b.value < 0.5}) {
@@ -223,7 +223,7 @@ FlashResult solveChecked(const Mixture& mixture, const std::vector<double>& z, F
         continue;
       const int inward = dewSide == tUnknown ? -1 : 1;  // into the region: past a dew point, lower T or higher P
       const double start = (tUnknown ? edge.T : edge.P) * std::exp(inward * (tUnknown ? 0.01 : 0.05));
-      o = equilibrium::solveOuter(mixture, z.data(), kind, b.value, tUnknown, a.value, start, ws);
+      o = equilibrium::searchState(mixture, z.data(), kind, b.value, tUnknown, a.value, start, ws);
       if (o.converged) break;
     }
   }

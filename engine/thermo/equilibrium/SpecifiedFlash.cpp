@@ -17,28 +17,28 @@ namespace zivare::thermo::equilibrium {
 
 namespace {
 
-double toleranceFor(OuterSpec kind, double target, double T) {
+double toleranceFor(SearchedValue kind, double target, double T) {
   switch (kind) {
-    case OuterSpec::Enthalpy:
+    case SearchedValue::Enthalpy:
       return 1e-10 * (std::fabs(target) + kGasConstant * T);
-    case OuterSpec::Entropy:
+    case SearchedValue::Entropy:
       return 1e-10 * (std::fabs(target) + kGasConstant);
-    case OuterSpec::VapourFraction:
+    case SearchedValue::VapourFraction:
       break;
   }
   return 1e-12;
 }
 
-const char* symbolOf(OuterSpec kind) {
-  return kind == OuterSpec::Enthalpy ? "H" : kind == OuterSpec::Entropy ? "S" : "VF";
+const char* symbolOf(SearchedValue kind) {
+  return kind == SearchedValue::Enthalpy ? "H" : kind == SearchedValue::Entropy ? "S" : "VF";
 }
 
-const char* unitOf(OuterSpec kind) {
-  return kind == OuterSpec::Enthalpy ? " J/mol" : kind == OuterSpec::Entropy ? " J/(mol K)" : "";
+const char* unitOf(SearchedValue kind) {
+  return kind == SearchedValue::Enthalpy ? " J/mol" : kind == SearchedValue::Entropy ? " J/(mol K)" : "";
 }
 
 // The target lies beyond the value at the domain's edge `edge`, where it is target + f.
-[[noreturn]] void beyondEdge(OuterSpec kind, double target, bool tUnknown, double fixed, double edge, double f,
+[[noreturn]] void beyondEdge(SearchedValue kind, double target, bool tUnknown, double fixed, double edge, double f,
                              bool upperEdge) {
   const std::string spec = symbolOf(kind), unit = unitOf(kind);
   const std::string fixedText = tUnknown ? "P=" + formatNumber(fixed) + " Pa" : "T=" + formatNumber(fixed) + " K";
@@ -60,7 +60,7 @@ void requireInDomain(const Mixture& mixture, const double* z, FlashSpec a, Flash
   }
 }
 
-OuterOutcome solveOuter(const Mixture& mixture, const double* z, OuterSpec kind, double target, bool tUnknown,
+SearchOutcome searchState(const Mixture& mixture, const double* z, SearchedValue kind, double target, bool tUnknown,
                         double fixed, double guess, FlashWorkspace& ws) {
   Split& warm = ws.backup2;
   bool haveWarm = false;
@@ -73,14 +73,14 @@ OuterOutcome solveOuter(const Mixture& mixture, const double* z, OuterSpec kind,
     haveWarm = ws.nPhases >= 2;
     if (haveWarm) saveSplit(ws, warm);
     const Sensitivity sens = sensitivity(mixture, z, T, P, ws, tUnknown);
-    if (kind == OuterSpec::VapourFraction) {
+    if (kind == SearchedValue::VapourFraction) {
       const int v = vapourIndex(mixture, T, P, ws);
       F = (v >= 0 ? ws.phase[v].beta : 0) - target;
       dF = v >= 0 ? sens.dBeta[v] : 0;
       return true;
     }
-    F = (kind == OuterSpec::Enthalpy ? sens.H : sens.S) - target;
-    dF = kind == OuterSpec::Enthalpy ? sens.dH : sens.dS;
+    F = (kind == SearchedValue::Enthalpy ? sens.H : sens.S) - target;
+    dF = kind == SearchedValue::Enthalpy ? sens.dH : sens.dS;
     return true;
   };
   // H, S rise with T; the vapour fraction rises with T and falls with P; H falls with P
@@ -92,7 +92,7 @@ OuterOutcome solveOuter(const Mixture& mixture, const double* z, OuterSpec kind,
   const double xMin = tUnknown ? domain.Tmin : kMinPressure, xMax = tUnknown ? domain.Tmax : kMaxPressure;
   const ScalarOutcome r = solveMonotone(eval, guess, increasing, ftol, tUnknown ? 1.3 : 2.0, 80, xMin, xMax);
   if (r.heldAtEdge) beyondEdge(kind, target, tUnknown, fixed, r.x, r.f, r.x == xMax);
-  OuterOutcome out;
+  SearchOutcome out;
   out.converged = r.converged && !r.innerFailed;
   out.T = Tlast;
   out.P = Plast;

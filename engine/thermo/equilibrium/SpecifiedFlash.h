@@ -10,9 +10,9 @@ namespace zivare::thermo::equilibrium {
 // ThermoError(InvalidInput) naming the value and the domain.
 void requireInDomain(const Mixture& mixture, const double* z, FlashSpec a, FlashSpec b);
 
-enum class OuterSpec { Enthalpy, Entropy, VapourFraction };
+enum class SearchedValue { Enthalpy, Entropy, VapourFraction };
 
-struct OuterOutcome {
+struct SearchOutcome {
   bool converged = false;
   double T = 0, P = 0, residual = 0;
   int iterations = 0;
@@ -22,7 +22,7 @@ struct OuterOutcome {
 // domain for the feed; on success the workspace holds the converged split at (T, P). A
 // target beyond what the domain's edge gives: ThermoError(OutsideDomain) naming the edge
 // and the value there.
-OuterOutcome solveOuter(const Mixture& mixture, const double* z, OuterSpec kind, double target, bool tUnknown,
+SearchOutcome searchState(const Mixture& mixture, const double* z, SearchedValue kind, double target, bool tUnknown,
                         double fixed, double guess, FlashWorkspace& ws);
 
 }  // namespace zivare::thermo::equilibrium
