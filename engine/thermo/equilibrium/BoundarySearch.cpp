@@ -285,8 +285,7 @@ class Search {
       if (o != BoundaryOutcome::Found) return o;
       const BoundaryOutcome settled = settle(b);
       if (labelOnly_) {
-        // Only the label of one phase changed there (a fluid above its critical point):
-        // no phase appears, so no boundary; the walk goes on past it.
+        // Only a label changed there: no phase appears, so no boundary; the walk goes on.
         labelOnly_ = false;
       } else {
         if (settled != BoundaryOutcome::Found) return settled;
@@ -313,10 +312,12 @@ class Search {
   }
 
   // From inside a region, the first point inward of it where the feed is outside again.
+  // Steps grow to at most the walk's own, so a window of one phase between two regions (a
+  // liquid between two liquids and a vapour beside a liquid) is not stepped over.
   bool leaveRegion(double inside, double& u, Look& at) {
     const int s = line_.outward();
-    const double h = lineSpec_.tUnknown ? 0.01 : 0.05;
-    for (double d = h;; d *= 1.5) {
+    const double hMax = lineSpec_.tUnknown ? 0.03 : 0.1;
+    for (double step = hMax / 3, d = step;; step = std::min(1.5 * step, hMax), d += step) {
       const double next = line_.clamp(inside - s * d);
       const Look l = line_.look(next);
       if (l.probe == Probe::Outside) {
@@ -556,8 +557,12 @@ class Search {
     // the zero of that distance, from the liquids' side, is the boundary itself.
     double u = b.out;
     if (!vapourDistanceZero(u)) {
-      labelOnly_ = line_.look(b.out).probe == Probe::Outside && !std::isfinite(line_.nearestDistance()) &&
-                   line_.look(b.in).probe == Probe::Inside && ws_.nPhases == 1;
+      // No vapour's distance goes to zero there: only a label changed (the lighter of two
+      // phases called vapour on one side and a liquid on the other, a fluid above its
+      // critical point called vapour alone). No phase appears, so no boundary. (Beside two
+      // liquids of a binary the vapour appears with an amount at once, at the one temperature
+      // of three phases; its distance does reach zero, so that is a boundary.)
+      labelOnly_ = line_.look(b.in).probe == Probe::Inside;
       return notConverged();
     }
     const double Tout = line_.T(u), Pout = line_.P(u);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "engine/thermo/equilibrium/FlashWorkspace.h"
 #include "engine/thermo/equilibrium/PhaseSplit.h"
@@ -85,8 +86,40 @@ void startSpread(const double* z, const double* trial, double spread, FlashWorks
 // K values from the fugacities, which at a stationary point of negative tangent-plane
 // distance make Rachford-Rice give it a positive amount. A split that loses a phase on
 // the way is tested again. Returns false when the two-phase answer left is unstable.
+// Two components hold three phases at one temperature of a given pressure only (the phase
+// rule leaves them no freedom): where the two-phase split is unstable, the answer is the other
+// pair, one phase of the split with the trial phase in place of the other. Returns false when
+// neither pair converges stable.
+bool replaceByTrial(const Mixture& mixture, const double* z, double T, double P, FlashWorkspace& ws) {
+  const std::size_t n = ws.n;
+  saveSplit(ws, ws.backup);
+  const std::vector<double> trial(ws.trial.begin(), ws.trial.begin() + static_cast<std::ptrdiff_t>(n));
+  for (int k = 0; k < 2; ++k) {
+    loadSplit(ws.backup, ws);
+    std::copy(trial.begin(), trial.end(), ws.phase[k].x.begin());
+    ws.phase[k].root = ws.phase[1 - k].root = Root::Stable;
+    ws.phase[k].beta = ws.phase[1 - k].beta = 0.5;
+    if (convergeSplit(mixture, z, T, P, ws) != SplitStatus::Converged || ws.nPhases != 2) continue;
+    double tm;
+    bool stable = true;
+    for (int j = 0; j < 2 && stable; ++j)
+      stable = !findInstability(mixture, T, P, ws.phase[j].x.data(), ws.phase[j].root, ws, ws.trial.data(), &tm, true);
+    if (stable) return true;
+  }
+  loadSplit(ws.backup, ws);
+  evaluatePhases(mixture, T, P, ws, false, false);
+  return false;
+}
+
+int componentsPresent(const double* z, std::size_t n) {
+  int present = 0;
+  for (std::size_t i = 0; i < n; ++i) present += z[i] > 0;
+  return present;
+}
+
 bool addThirdPhase(const Mixture& mixture, const double* z, double T, double P, FlashWorkspace& ws) {
   const std::size_t n = ws.n;
+  const bool binary = componentsPresent(z, n) <= 2;
   for (int attempt = 0;; ++attempt) {
     if (ws.nPhases != 2) return true;
     double tm;
@@ -98,6 +131,7 @@ bool addThirdPhase(const Mixture& mixture, const double* z, double T, double P, 
         break;
       }
     if (tested < 0) return true;
+    if (binary) return replaceByTrial(mixture, z, T, P, ws);
     if (attempt == 3) return false;
     saveSplit(ws, ws.backup);
     ws.nPhases = 3;
