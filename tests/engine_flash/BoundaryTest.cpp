@@ -161,10 +161,11 @@ class Boundaries : public ::testing::TestWithParam<Case> {
         check(mwInc / vInc > mwP / vP, "the incipient liquid is no denser than the vapour");
       else
         check(mwInc / vInc < mwP / vP, "the incipient vapour is no lighter than the liquid");
-      // Stable at the answer against every trial: only the incipient phase touches zero.
+      // Stable at the answer against every trial: only the incipient phase touches zero
+      // (its own distance there is zero to rounding, a few 1e-12 either way).
       double tm = 0;
-      check(!equilibrium::findInstability(m, r.T, r.P, p.x.data(), p.root, ws, best.data(), &tm, true),
-            "the feed side is unstable at the answer (tm " + std::to_string(tm) + ")");
+      const bool unstable = equilibrium::findInstability(m, r.T, r.P, p.x.data(), p.root, ws, best.data(), &tm, true);
+      check(!unstable || tm > -1e-9, "the feed side is unstable at the answer (tm " + formatGap(tm) + ")");
     }
     return nothingBeyond(r, dew, tUnknown, where) && ok;
   }

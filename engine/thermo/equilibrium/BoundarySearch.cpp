@@ -30,6 +30,7 @@ namespace {
 constexpr double kNear = 1e-7;         // ln-distance of the checks just beside an answer
 constexpr double kBracketTol = 1e-4;   // bisection width in ln x before Newton takes over
 constexpr double kFinalTol = 1e-13;    // bisection width when no Newton step is possible
+constexpr double kMostlyOne = 0.9;     // a feed this rich in one component is tested on forced roots
 
 enum class Probe { Outside, Inside, Failed };
 
@@ -85,6 +86,7 @@ class Line {
     // Beside two liquids a vapour shows only in a full flash; elsewhere the feed's own
     // stability says whether a second phase is there.
     byFlash_ = !line.dew && mayFormTwoLiquids(m);
+    for (std::size_t i = 0; i < m.size(); ++i) mostlyOne_ = mostlyOne_ || z[i] > kMostlyOne;
     const LineRange r = lineRange(m, z, line.tUnknown);
     lo_ = std::log(r.lo);
     hi_ = std::log(r.hi);
@@ -113,10 +115,12 @@ class Line {
     }
   }
 
-  // The root the feed is taken on: a vapour's at a dew point, a liquid's at a bubble point.
-  // Inside the sliver of a feed that is one component in effect the other root is the
-  // stable one, and the feed's stability must be tested as the phase it is outside.
-  Root feedRoot() const { return line_.dew ? Root::Vapour : Root::Liquid; }
+  // The root the feed is taken on. A feed that is mostly one component (above kMostlyOne)
+  // has a sliver of two phases around that component's saturation, inside which the other
+  // root is the stable one: it is taken on a vapour's root at a dew point and a liquid's at a
+  // bubble point, the phase it is outside. Any other feed takes the stable root, as every
+  // stability test does.
+  Root feedRoot() const { return mostlyOne_ ? (line_.dew ? Root::Vapour : Root::Liquid) : Root::Stable; }
 
   // The feed's lone label at u.
   bool vapourLikeAt(double u) const { return !loneLiquid(m_, T(u), P(u), z_, Root::Stable); }
@@ -173,40 +177,58 @@ class Line {
     refX_.assign(x, x + n);
     tangentPlaneReference(m_, T, P, x, root, d_.data(), ws_);
     wilsonLnK(m_, T, P, lnK_.data());
-    const int water = all ? waterIndex(m_) : -1;
-    const int extra = all ? static_cast<int>(extra_.size()) : 0;
+    enum Start { LiquidLike, VapourLike, Water, Extra };
+    struct Trial {
+      Start start;
+      Root root;
+      std::size_t extra;
+    };
+    // The usual trials on the stable root, and the one of the kind sought once more on that
+    // kind's own root: an incipient phase that is nearly one component (a water-rich or
+    // SO2-rich liquid at its own saturation) sits where the other root is as stable and
+    // would pull the trial back. A stationary point below the plane on a root that is not
+    // the stable one is below it on the stable one too, so this finds nothing not there.
+    Trial trials[8];
+    int count = 0;
+    const int water = waterIndex(m_);
+    if (all) {
+      trials[count++] = {LiquidLike, Root::Stable, 0};
+      trials[count++] = {VapourLike, Root::Stable, 0};
+      if (water >= 0) trials[count++] = {Water, Root::Stable, 0};
+      trials[count++] = line_.dew ? Trial{LiquidLike, Root::Liquid, 0} : Trial{VapourLike, Root::Vapour, 0};
+      if (line_.dew && water >= 0) trials[count++] = {Water, Root::Liquid, 0};
+    } else {
+      trials[count++] = {VapourLike, Root::Vapour, 0};
+    }
     Look out;
-    for (int t = all ? 0 : 1; t < 3 + extra; ++t) {
-      if (t == 2 && water < 0) continue;
-      if (t > 2) {
-        w_ = extra_[static_cast<std::size_t>(t - 3)];
-      } else if (t < 2) {
-        const double sign = t == 0 ? -1 : 1;
-        double top = -HUGE_VAL;
-        for (std::size_t i = 0; i < n; ++i)
-          if (x[i] > 0) top = std::max(top, sign * lnK_[i]);
-        for (std::size_t i = 0; i < n; ++i) w_[i] = x[i] > 0 ? x[i] * std::exp(sign * lnK_[i] - top) : 0;
-      } else {
-        for (std::size_t i = 0; i < n; ++i) w_[i] = x[i] > 0 ? 1e-6 * x[i] : 0;
-        w_[static_cast<std::size_t>(water)] = 1;
+    for (std::size_t e = 0; e <= (all ? extra_.size() : 0); ++e) {
+      if (e > 0) trials[count++] = {Extra, Root::Stable, e - 1};
+      const int begin = e > 0 ? count - 1 : 0;
+      for (int t = begin; t < count; ++t) {
+        const Trial& trial = trials[t];
+        if (trial.start == Extra) {
+          w_ = extra_[trial.extra];
+        } else if (trial.start == Water) {
+          for (std::size_t i = 0; i < n; ++i) w_[i] = x[i] > 0 ? 1e-6 * x[i] : 0;
+          w_[static_cast<std::size_t>(water)] = 1;
+        } else {
+          const double sign = trial.start == LiquidLike ? -1 : 1;
+          double top = -HUGE_VAL;
+          for (std::size_t i = 0; i < n; ++i)
+            if (x[i] > 0) top = std::max(top, sign * lnK_[i]);
+          for (std::size_t i = 0; i < n; ++i) w_[i] = x[i] > 0 ? x[i] * std::exp(sign * lnK_[i] - top) : 0;
+        }
+        bool trivial = false, converged = false;
+        const double tm =
+            stationaryPoint(m_, T, P, x, d_.data(), w_.data(), ws_, trivial, true, &converged, trial.root);
+        // A converged stationary point says how far the region is; one cut short counts only
+        // where it is clearly below the plane (as the stability test's own rule has it).
+        if (trivial || !std::isfinite(tm) || !(tm < out.tm) || !(converged || tm < -1e-8)) continue;
+        trialRoot_ = trial.root;
+        out.tm = tm;
+        best_ = w_;
       }
-      bool trivial = false;
-      // The phase of the kind sought is followed on its own root (a liquid for a dew point, a
-      // vapour for a bubble point): next to a feed that is one component in effect the other
-      // root is as stable and would pull the trial back onto the feed. A stationary point
-      // below the plane on a root that is not the stable one is below it on the stable one
-      // too, so this finds no instability that is not there.
-      const bool liquidTrial = t != 1;
-      const Root trialRoot = line_.dew ? (liquidTrial ? Root::Liquid : Root::Stable)
-                                       : (liquidTrial ? Root::Stable : Root::Vapour);
-      bool converged = false;
-      const double tm =
-          stationaryPoint(m_, T, P, x, d_.data(), w_.data(), ws_, trivial, true, &converged, trialRoot);
-      // Only a converged stationary point says how far the region is.
-      if (trivial || !converged || !std::isfinite(tm) || !(tm < out.tm)) continue;
-      trialRoot_ = trialRoot;
-      out.tm = tm;
-      best_ = w_;
+      if (count == 8) break;
     }
     return out;
   }
@@ -222,6 +244,7 @@ class Line {
   Root trialRoot_ = Root::Stable;  // the root best_ was converged on
   int outward_ = 1;
   bool byFlash_ = false;
+  bool mostlyOne_ = false;
   double lo_ = 0, hi_ = 0;
   double lastTm_ = HUGE_VAL;
 };
@@ -517,7 +540,7 @@ class Search {
     }
     const double uStart = 0.5 * (b.in + b.out);
     double T = line_.T(uStart), P = line_.P(uStart);
-    const Root feedRoot = line_.feedRoot();
+    const Root feedRoot = line_.feedRoot() == Root::Stable ? pinnedRoot(m_, T, P, z_, scratch_) : line_.feedRoot();
     const Root incipientRoot = pinnedRoot(m_, T, P, w, scratch_);
     const Root vapourRoot = lineSpec_.dew ? feedRoot : incipientRoot;
     const Root liquidRoot = lineSpec_.dew ? incipientRoot : feedRoot;
@@ -546,7 +569,7 @@ class Search {
     const double T = line_.T(b.in), P = line_.P(b.in);
     answerU_ = b.in;
     if (!line_.byFlash()) {
-      const Root fRoot = line_.feedRoot();
+      const Root fRoot = line_.feedRoot() == Root::Stable ? pinnedRoot(m_, T, P, z_, scratch_) : line_.feedRoot();
       const Root incRoot = pinnedRoot(m_, T, P, line_.incipient().data(), scratch_);
       setTwoPhaseAnswer(T, P, fRoot, line_.incipient().data(), incRoot);
       return BoundaryOutcome::Found;
