@@ -9,7 +9,9 @@
 #include "engine/thermo/equilibrium/FlashWorkspace.h"
 #include "engine/thermo/equilibrium/MonotoneRoot.h"
 #include "engine/thermo/equilibrium/PhaseLabels.h"
+#include "engine/thermo/equilibrium/SecondLiquid.h"
 #include "engine/thermo/equilibrium/Sensitivity.h"
+#include "engine/thermo/equilibrium/Stability.h"
 #include "engine/thermo/model/Domain.h"
 #include "engine/thermo/model/InputChecks.h"
 
@@ -63,11 +65,12 @@ void requireInDomain(const Mixture& mixture, const double* z, FlashSpec a, Flash
 SearchOutcome searchState(const Mixture& mixture, const double* z, SearchedValue kind, double target, bool tUnknown,
                         double fixed, double guess, FlashWorkspace& ws) {
   Split& warm = ws.backup2;
-  bool haveWarm = false;
+  bool haveWarm = false, lastWarm = false, coldOnly = false;
   double Tlast = 0, Plast = 0;
   auto eval = [&](double x, double& F, double& dF) {
     const double T = tUnknown ? x : fixed, P = tUnknown ? fixed : x;
-    if (!flashTP(mixture, z, T, P, ws, haveWarm ? &warm : nullptr)) return false;
+    lastWarm = haveWarm && !coldOnly;
+    if (!flashTP(mixture, z, T, P, ws, lastWarm ? &warm : nullptr)) return false;
     Tlast = T;
     Plast = P;
     haveWarm = ws.nPhases >= 2;
@@ -90,7 +93,19 @@ SearchOutcome searchState(const Mixture& mixture, const double* z, SearchedValue
   // The range searched is the model's domain for this feed.
   const TemperatureDomain domain = temperatureDomain(mixture, z);
   const double xMin = tUnknown ? domain.Tmin : kMinPressure, xMax = tUnknown ? domain.Tmax : kMaxPressure;
-  const ScalarOutcome r = solveMonotone(eval, guess, increasing, ftol, tUnknown ? 1.3 : 2.0, 80, xMin, xMax);
+  ScalarOutcome r = solveMonotone(eval, guess, increasing, ftol, tUnknown ? 1.3 : 2.0, 80, xMin, xMax);
+  // A split started from the last one can converge to one that is not the equilibrium (a
+  // second liquid that a flash from scratch would not keep). Where water is present the
+  // flash tests each split for a third phase anyway; elsewhere the answer's larger phase
+  // is tested once, and an unstable answer is searched again from scratch at every step.
+  if (r.converged && !r.innerFailed && lastWarm && ws.nPhases == 2 && !mayFormTwoLiquids(mixture)) {
+    const int big = ws.phase[0].beta >= ws.phase[1].beta ? 0 : 1;
+    double tm;
+    if (findInstability(mixture, Tlast, Plast, ws.phase[big].x.data(), ws.phase[big].root, ws, ws.trial.data(), &tm)) {
+      coldOnly = true;
+      r = solveMonotone(eval, r.x, increasing, ftol, tUnknown ? 1.3 : 2.0, 80, xMin, xMax);
+    }
+  }
   if (r.heldAtEdge) beyondEdge(kind, target, tUnknown, fixed, r.x, r.f, r.x == xMax);
   SearchOutcome out;
   out.converged = r.converged && !r.innerFailed;
