@@ -114,6 +114,26 @@ TEST_P(Consistency, EveryAnswerIsItsOwnTPFlash) {
               states, answers, wrong, failed);
 }
 
+// A T-H search whose splits were each started from the one before converged on two phases
+// that a flash from scratch at the same T and P does not give (vapour fraction 0.95 against
+// 0.38): the answer was not the equilibrium.
+TEST(ConsistencyRegression, AWarmStartedSplitIsTestedBeforeItIsAnswered) {
+  const char* names[] = {"ammonia", "isopentane", "ethylene glycol", "n-butane", "carbon monoxide"};
+  const std::vector<double> z = {0.319376, 0.692817, 0.139032, 0.864283, 0.811889};
+  std::vector<const Component*> cs;
+  for (const char* name : names)
+    for (const Component& c : ComponentDatabase::instance().components())
+      if (c.name == name) cs.push_back(&c);
+  ASSERT_EQ(cs.size(), 5u);
+  const Mixture m(*PropertyPackage::find("SRK"), cs);
+  const FlashSpec t{SpecType::Temperature, 383.24};
+  const FlashResult tp = flash(m, z, t, {SpecType::Pressure, 4.82236e6});
+  const FlashResult th = flash(m, z, t, {SpecType::Enthalpy, tp.H});
+  const FlashResult again = flash(m, z, {SpecType::Temperature, th.T}, {SpecType::Pressure, th.P});
+  std::string why;
+  EXPECT_TRUE(sameAsTP(th, again, why)) << "T-H answer at P=" << th.P << ": " << why;
+}
+
 INSTANTIATE_TEST_SUITE_P(Mixtures, Consistency, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& info) {
                            return testNameOf(info.param.mixture, info.param.eos);
