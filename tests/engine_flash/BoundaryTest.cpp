@@ -234,6 +234,29 @@ TEST_P(Boundaries, AreTheExtremeBoundaryOrARealRefusal) {
               GetParam().eos, c.answers, c.refusals, c.notConverged, c.wrong);
 }
 
+// Benzene and water: two liquids below the one temperature at which, at a given pressure,
+// the phase rule lets a vapour stand beside them; above it a vapour and one liquid. The
+// T-P flash failed next to that temperature (three phases it cannot converge), and so the
+// bubble point was never located.
+TEST(BoundaryRegression, ABinaryWithTwoLiquidsBoilsAtItsThreePhaseTemperature) {
+  std::vector<const Component*> cs = {ComponentDatabase::instance().find(71432),
+                                      ComponentDatabase::instance().find(7732185)};
+  const std::vector<double> z = {0.4157, 0.5843};
+  for (const char* package : {"PR", "SRK"}) {
+    const Mixture m(*PropertyPackage::find(package), cs);
+    for (double P : {3e4, 1.43e5, 1e6}) {
+      const std::string where = std::string(package) + " P=" + std::to_string(P);
+      const FlashResult b = flash(m, z, {SpecType::Pressure, P}, {SpecType::VapourFraction, 0.0});
+      EXPECT_LT(fugacityGap(m, b), 1e-9) << where;
+      EXPECT_TRUE(b.phases[1].amount > 0 && b.phases[2].amount > 0) << where << ": two liquids at the bubble point";
+      for (double f : {1 - 1e-6, 1 - 1e-3, 1 + 1e-4, 1 + 1e-2}) {
+        const FlashResult o = flash(m, z, {SpecType::Temperature, b.T * f}, {SpecType::Pressure, P});
+        EXPECT_EQ(o.phases[0].amount > 0, f > 1) << where << " at T=" << b.T * f;
+      }
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Mixtures, Boundaries, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& info) {
                            return testNameOf(info.param.mixture, info.param.eos);

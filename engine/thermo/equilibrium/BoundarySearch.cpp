@@ -125,6 +125,9 @@ class Line {
   // The feed's lone label at u.
   bool vapourLikeAt(double u) const { return !loneLiquid(m_, T(u), P(u), z_, Root::Stable); }
 
+  // The vapour composition the vapour's distance is next sought from, beside the usual start.
+  void seedVapour(const std::vector<double>& y) { vapourSeed_ = y; }
+
   // A composition every later look tries as well.
   void addTrial(const std::vector<double>& x) { extra_.push_back(x); }
   // The trial and distance of the nearest stationary point the last outside look found.
@@ -199,6 +202,9 @@ class Line {
       if (line_.dew && water >= 0) trials[count++] = {Water, Root::Liquid, 0};
     } else {
       trials[count++] = {VapourLike, Root::Vapour, 0};
+      // The vapour the flash found just inside, where there is one: beside two liquids
+      // there may be more than one vapour-like stationary point, and that is the one.
+      if (!vapourSeed_.empty()) trials[count++] = {Extra, Root::Vapour, kVapourSeed};
     }
     Look out;
     for (std::size_t e = 0; e <= (all ? extra_.size() : 0); ++e) {
@@ -207,7 +213,7 @@ class Line {
       for (int t = begin; t < count; ++t) {
         const Trial& trial = trials[t];
         if (trial.start == Extra) {
-          w_ = extra_[trial.extra];
+          w_ = trial.extra == kVapourSeed ? vapourSeed_ : extra_[trial.extra];
         } else if (trial.start == Water) {
           for (std::size_t i = 0; i < n; ++i) w_[i] = x[i] > 0 ? 1e-6 * x[i] : 0;
           w_[static_cast<std::size_t>(water)] = 1;
@@ -224,6 +230,10 @@ class Line {
         // A converged stationary point says how far the region is; one cut short counts only
         // where it is clearly below the plane (as the stability test's own rule has it).
         if (trivial || !std::isfinite(tm) || !(tm < out.tm) || !(converged || tm < -1e-8)) continue;
+        double distance = 0;  // a start on x itself stays there without being called trivial
+        for (std::size_t i = 0; i < n; ++i)
+          if (x[i] > 0 && w_[i] > 0) distance = std::max(distance, std::fabs(std::log(w_[i] / x[i])));
+        if (distance < 1e-4) continue;
         trialRoot_ = trial.root;
         out.tm = tm;
         best_ = w_;
@@ -241,6 +251,8 @@ class Line {
   FlashWorkspace& ws_;
   std::vector<double> w_, lnK_, incipient_, scratch_, d_, best_, refX_;
   std::vector<std::vector<double>> extra_;
+  std::vector<double> vapourSeed_;
+  static constexpr std::size_t kVapourSeed = static_cast<std::size_t>(-1);
   Root trialRoot_ = Root::Stable;  // the root best_ was converged on
   int outward_ = 1;
   bool byFlash_ = false;
@@ -578,6 +590,7 @@ class Search {
     // the vapour the stationary point against them gives (its distance there is ~0).
     // The flash sees a vapour only once its tangent-plane distance is clearly negative:
     // the zero of that distance, from the liquids' side, is the boundary itself.
+    if (line_.probe(b.in, true) == Probe::Inside && ws_.nPhases >= 2) line_.seedVapour(line_.incipient());
     double u = b.out;
     if (!vapourDistanceZero(u)) {
       // No vapour's distance goes to zero there: only a label changed (the lighter of two

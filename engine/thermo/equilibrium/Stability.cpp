@@ -217,7 +217,10 @@ bool findInstability(const Mixture& mixture, double T, double P, const double* z
   double* lnK = ws.K2.data();
   wilsonLnK(mixture, T, P, lnK);
   const int water = waterIndex(mixture);
-  const int nTrials = 2 + (water >= 0 ? 1 : 0);
+  // Where water is present: near-pure water, and the tested phase without its water (the
+  // other liquid of water and a hydrocarbon, which neither Wilson start reaches from a vapour
+  // or from the water-rich liquid).
+  const int nTrials = 2 + (water >= 0 ? 2 : 0);
   double tmMin = 0;
   bool found = false;
   for (int t = 0; t < nTrials; ++t) {
@@ -229,9 +232,15 @@ bool findInstability(const Mixture& mixture, double T, double P, const double* z
       for (std::size_t i = 0; i < n; ++i)
         if (z[i] > 0) top = std::max(top, sign * lnK[i]);
       for (std::size_t i = 0; i < n; ++i) w[i] = z[i] > 0 ? z[i] * std::exp(sign * lnK[i] - top) : 0;
-    } else {
+    } else if (t == 2) {
       for (std::size_t i = 0; i < n; ++i) w[i] = z[i] > 0 ? 1e-6 * z[i] : 0;  // nearly pure water
       w[water] = 1;
+    } else {
+      for (std::size_t i = 0; i < n; ++i) w[i] = z[i];
+      w[water] = 1e-6 * z[water];
+      double rest = 0;
+      for (std::size_t i = 0; i < n; ++i) rest += w[i];
+      if (!(rest > 1e-300)) continue;  // the phase is water alone
     }
     bool trivial, converged;
     const double tm = stationaryPoint(mixture, T, P, z, d, w, ws, trivial, thorough, &converged);
