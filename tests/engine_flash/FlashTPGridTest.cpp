@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "engine/thermo/equilibrium/FlashWorkspace.h"
 #include "engine/thermo/equilibrium/Stability.h"
@@ -136,6 +137,28 @@ TEST(FlashTPBoundary, FindsTheIncipientPhaseRightUpToTheBoundary) {
         }
     }
   EXPECT_GT(lines, 20) << "too few boundaries found to test";
+}
+
+// Ethylbenzene in ethylene glycol: two liquids and no water. The split put its lighter
+// liquid on the vapour root, as if it were a vapour, and never converged.
+TEST(FlashTPRegression, TwoLiquidsWithoutWaterStayOnTheLiquidRoot) {
+  const std::vector<const Component*> cs = {ComponentDatabase::instance().find(100414),
+                                            ComponentDatabase::instance().find(107211)};
+  const std::vector<double> z = {0.0366, 0.9634};
+  for (const char* package : {"PR", "SRK"}) {
+    const Mixture m(*PropertyPackage::find(package), cs);
+    for (double T : {360.0, 380.0, 400.0}) {
+      const FlashSpec t{SpecType::Temperature, T}, p{SpecType::Pressure, 3.8e5};
+      const std::string where = std::string(package) + " T=" + std::to_string(T);
+      try {
+        const FlashResult r = flash(m, z, t, p);
+        flashtest::expectConsistent(m, z, r, t, p, where);
+        EXPECT_TRUE(r.phases[1].amount > 0 && r.phases[2].amount > 0) << where << ": two liquids";
+      } catch (const ThermoError& e) {
+        ADD_FAILURE() << where << ": " << e.what();
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -319,11 +319,15 @@ SplitStatus convergeSplit(const Mixture& mixture, const double* z, double T, dou
   const std::size_t n = ws.n;
   if (ws.nPhases == 2 && !mayFormTwoLiquids(mixture)) {
     // Vapour and liquid: the lighter phase on the vapour root, the other on the liquid
-    // root, as the phases of a vapour-liquid split are defined.
+    // root, as the phases of a vapour-liquid split are defined. Where the lighter phase's
+    // stable root is a liquid's too, the split is two liquids, and a vapour root forced on
+    // one of them would make it a gas: both stay on the liquid root then.
     double zs[2];
     for (int k = 0; k < 2; ++k) zs[k] = mixture.lnPhi(T, P, ws.phase[k].x.data(), Root::Stable, ws.lnPhiTrial.data());
     const int light = zs[0] >= zs[1] ? 0 : 1;
-    ws.phase[light].root = Root::Vapour;
+    const double zv = mixture.lnPhi(T, P, ws.phase[light].x.data(), Root::Vapour, ws.lnPhiTrial.data());
+    const bool lightIsVapour = std::fabs(zv - zs[light]) <= 1e-12 * zv;
+    ws.phase[light].root = lightIsVapour ? Root::Vapour : Root::Liquid;
     ws.phase[1 - light].root = Root::Liquid;
   }
   for (int round = 0; round < 3; ++round) {

@@ -96,12 +96,15 @@ SearchOutcome searchState(const Mixture& mixture, const double* z, SearchedValue
   ScalarOutcome r = solveMonotone(eval, guess, increasing, ftol, tUnknown ? 1.3 : 2.0, 80, xMin, xMax);
   // A split started from the last one can converge to one that is not the equilibrium (a
   // second liquid that a flash from scratch would not keep). Where water is present the
-  // flash tests each split for a third phase anyway; elsewhere the answer's larger phase
-  // is tested once, and an unstable answer is searched again from scratch at every step.
+  // flash tests each split for a third phase anyway; elsewhere the answer's split is tested
+  // once, and an unstable answer is searched again from scratch at every step.
   if (r.converged && !r.innerFailed && lastWarm && ws.nPhases == 2 && !mayFormTwoLiquids(mixture)) {
-    const int big = ws.phase[0].beta >= ws.phase[1].beta ? 0 : 1;
+    // At equilibrium both phases share one tangent plane: testing one of them is testing the
+    // split; the smaller converges its trials fastest here.
+    const int small = ws.phase[0].beta >= ws.phase[1].beta ? 1 : 0;
     double tm;
-    if (findInstability(mixture, Tlast, Plast, ws.phase[big].x.data(), ws.phase[big].root, ws, ws.trial.data(), &tm)) {
+    if (findInstability(mixture, Tlast, Plast, ws.phase[small].x.data(), ws.phase[small].root, ws, ws.trial.data(),
+                        &tm)) {
       coldOnly = true;
       r = solveMonotone(eval, r.x, increasing, ftol, tUnknown ? 1.3 : 2.0, 80, xMin, xMax);
     }
