@@ -29,7 +29,7 @@ ScalarOutcome solveMonotone(Eval&& eval, double x0, bool increasing, double ftol
   double lo = 0, hi = 0, Glo = 0, Ghi = 0;
   bool hasLo = false, hasHi = false;
   double x = std::clamp(x0, xMin, xMax), prevAbs = 1e300, lastGood = 0;
-  int retries = 0;
+  int retries = 0, slowSteps = 0;
   for (int it = 1; it <= maxIt; ++it) {
     out.iterations = it;
     double F, dF;
@@ -79,11 +79,15 @@ ScalarOutcome solveMonotone(Eval&& eval, double x0, bool increasing, double ftol
     if (hasLo && hasHi) {
       const bool outside = !(xn > std::min(lo, hi) && xn < std::max(lo, hi));
       if (outside || (slow && it > 3)) {
-        // Regula falsi in ln x, pulled toward the middle, when Newton misbehaves.
+        // Regula falsi in ln x, pulled toward the middle, when Newton misbehaves; halving
+        // the bracket once that is slow too (a kink of F at a phase boundary, where one end
+        // would otherwise stay put and the bracket shrink by a tenth a step).
         const double a = std::log(lo), b = std::log(hi);
         double t = Glo / (Glo - Ghi);
-        t = std::clamp(t, 0.1, 0.9);
+        t = ++slowSteps > 2 ? 0.5 : std::clamp(t, 0.1, 0.9);
         xn = std::exp(a + t * (b - a));
+      } else {
+        slowSteps = 0;
       }
     }
     const double inRange = std::clamp(xn, xMin, xMax);
