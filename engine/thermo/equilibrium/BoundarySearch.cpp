@@ -215,14 +215,9 @@ class Line {
         if (trial.start == Extra) {
           w_ = trial.extra == kVapourSeed ? vapourSeed_ : extra_[trial.extra];
         } else if (trial.start == Water) {
-          for (std::size_t i = 0; i < n; ++i) w_[i] = x[i] > 0 ? 1e-6 * x[i] : 0;
-          w_[static_cast<std::size_t>(water)] = 1;
+          nearlyPureWaterTrial(x, n, water, w_.data());
         } else {
-          const double sign = trial.start == LiquidLike ? -1 : 1;
-          double top = -HUGE_VAL;
-          for (std::size_t i = 0; i < n; ++i)
-            if (x[i] > 0) top = std::max(top, sign * lnK_[i]);
-          for (std::size_t i = 0; i < n; ++i) w_[i] = x[i] > 0 ? x[i] * std::exp(sign * lnK_[i] - top) : 0;
+          wilsonTrial(x, lnK_.data(), n, trial.start == VapourLike, w_.data());
         }
         bool trivial = false, converged = false;
         const double tm =

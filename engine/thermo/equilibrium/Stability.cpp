@@ -225,22 +225,17 @@ bool findInstability(const Mixture& mixture, double T, double P, const double* z
   bool found = false;
   for (int t = 0; t < nTrials; ++t) {
     if (t < 2) {
-      // Vapour-like z K and liquid-like z / K, scaled by the largest K first: at a very low
-      // or high T every K may under- or overflow, their ratios do not.
-      const double sign = t == 0 ? 1 : -1;
-      double top = -1e300;
-      for (std::size_t i = 0; i < n; ++i)
-        if (z[i] > 0) top = std::max(top, sign * lnK[i]);
-      for (std::size_t i = 0; i < n; ++i) w[i] = z[i] > 0 ? z[i] * std::exp(sign * lnK[i] - top) : 0;
+      wilsonTrial(z, lnK, n, t == 0, w);
     } else if (t == 2) {
-      for (std::size_t i = 0; i < n; ++i) w[i] = z[i] > 0 ? 1e-6 * z[i] : 0;  // nearly pure water
-      w[water] = 1;
+      nearlyPureWaterTrial(z, n, water, w);
     } else {
-      for (std::size_t i = 0; i < n; ++i) w[i] = z[i];
-      w[water] = 1e-6 * z[water];
       double rest = 0;
-      for (std::size_t i = 0; i < n; ++i) rest += w[i];
-      if (!(rest > 1e-300)) continue;  // the phase is water alone
+      for (std::size_t i = 0; i < n; ++i) {
+        w[i] = z[i];
+        if (static_cast<int>(i) != water) rest += z[i];
+      }
+      if (!(rest > 0)) continue;  // the phase is water alone
+      w[water] = 1e-6 * z[water];
     }
     bool trivial, converged;
     const double tm = stationaryPoint(mixture, T, P, z, d, w, ws, trivial, thorough, &converged);

@@ -1,5 +1,6 @@
 #include "engine/thermo/equilibrium/WilsonK.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace zivare::thermo::equilibrium {
@@ -26,6 +27,19 @@ double wilsonVapourFraction(const Mixture& mixture, const double* z, double beta
     ((tUnknown ? s : -s) > 0 ? hi : lo) = mid;
   }
   return std::exp(0.5 * (lo + hi));
+}
+
+void wilsonTrial(const double* z, const double* lnK, std::size_t n, bool vapourLike, double* w) {
+  const double sign = vapourLike ? 1 : -1;
+  double top = -HUGE_VAL;
+  for (std::size_t i = 0; i < n; ++i)
+    if (z[i] > 0) top = std::max(top, sign * lnK[i]);
+  for (std::size_t i = 0; i < n; ++i) w[i] = z[i] > 0 ? z[i] * std::exp(sign * lnK[i] - top) : 0;
+}
+
+void nearlyPureWaterTrial(const double* z, std::size_t n, int water, double* w) {
+  for (std::size_t i = 0; i < n; ++i) w[i] = z[i] > 0 ? 1e-6 * z[i] : 0;
+  w[static_cast<std::size_t>(water)] = 1;
 }
 
 }  // namespace zivare::thermo::equilibrium

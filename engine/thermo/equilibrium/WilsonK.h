@@ -1,6 +1,8 @@
 // Wilson's K-value correlation and the starts it gives the flashes with a vapour fraction.
 #pragma once
 
+#include <cstddef>
+
 #include "engine/thermo/model/Mixture.h"
 
 namespace zivare::thermo::equilibrium {
@@ -13,5 +15,12 @@ void wilsonLnK(const Mixture& mixture, double T, double P, double* lnK);
 // scratch of the mixture's size. The flashes with a vapour fraction start there.
 double wilsonVapourFraction(const Mixture& mixture, const double* z, double beta, bool tUnknown, double fixed,
                             double* lnK);
+
+// The stability test's starts from Wilson's K values (lnK, n values) for a phase z: the
+// vapour-like z K or the liquid-like z / K, scaled by the largest K first (at a very low or
+// high T every K may under- or overflow, their ratios do not); components absent from z stay
+// absent. And the start of nearly pure water (the component at position `water`).
+void wilsonTrial(const double* z, const double* lnK, std::size_t n, bool vapourLike, double* w);
+void nearlyPureWaterTrial(const double* z, std::size_t n, int water, double* w);
 
 }  // namespace zivare::thermo::equilibrium
