@@ -30,7 +30,8 @@ namespace {
 constexpr double kNear = 1e-7;         // ln-distance of the checks just beside an answer
 constexpr double kBracketTol = 1e-4;   // bisection width in ln x before Newton takes over
 constexpr double kFinalTol = 1e-13;    // bisection width when no Newton step is possible
-constexpr double kMostlyOne = 0.9;     // a feed this rich in one component is tested on forced roots
+constexpr double kMostlyOne = 0.9;
+constexpr double kFarSum = 0.2;        // Wilson's estimate of the incipient phase's sum, far     // a feed this rich in one component is tested on forced roots
 
 enum class Probe { Outside, Inside, Failed };
 
@@ -41,6 +42,7 @@ struct Look {
   Probe probe = Probe::Failed;
   double tm = HUGE_VAL;
   bool vapourLike = false;  // outside: the feed, alone, is labelled vapour
+  bool estimated = false;   // outside by Wilson's estimate alone (see Line::farFromRegion)
 };
 
 // The ends of the lines searched (K, Pa): the model's domain for the feed.
@@ -122,6 +124,22 @@ class Line {
   // stability test does.
   Root feedRoot() const { return mostlyOne_ ? (line_.dew ? Root::Vapour : Root::Liquid) : Root::Stable; }
 
+  // Far from a boundary of the kind sought by Wilson's K values, with a wide margin: the
+  // incipient phase a dew point would form, sum z_i / K_i, or a bubble point's, sum z_i K_i,
+  // below kFarSum (a tangent-plane distance near 1 - kFarSum by the ideal-solution estimate,
+  // where non-ideality would have to shift every K by a factor of five to reach zero).
+  bool farFromRegion(double T, double P) {
+    wilsonLnK(m_, T, P, lnK_.data());
+    const double sign = line_.dew ? -1 : 1;
+    double sum = 0;
+    for (std::size_t i = 0; i < ws_.n; ++i)
+      if (z_[i] > 0) sum += z_[i] * std::exp(sign * lnK_[i]);
+    return sum < kFarSum;
+  }
+
+  // Whether looks may answer "outside" from Wilson's estimate alone: only while walking.
+  void estimateFar(bool on) { estimateFar_ = on; }
+
   // The feed's lone label at u.
   bool vapourLikeAt(double u) const { return !loneLiquid(m_, T(u), P(u), z_, Root::Stable); }
 
@@ -147,6 +165,12 @@ class Line {
   Look lookAt(double u, bool keep) {
     const double T = this->T(u), P = this->P(u);
     Look out;
+    if (estimateFar_ && !keep && farFromRegion(T, P)) {
+      out.probe = Probe::Outside;
+      out.estimated = true;
+      out.vapourLike = !loneLiquid(m_, T, P, z_, Root::Stable);
+      return out;
+    }
     if (!byFlash_) {
       out = nearest(T, P, z_, feedRoot(), true);
       out.probe = out.tm < kUnstableTm ? Probe::Inside : Probe::Outside;
@@ -252,6 +276,7 @@ class Line {
   int outward_ = 1;
   bool byFlash_ = false;
   bool mostlyOne_ = false;
+  bool estimateFar_ = false;
   double lo_ = 0, hi_ = 0;
   double lastTm_ = HUGE_VAL;
 };
@@ -399,9 +424,18 @@ class Search {
       }
       const double next = line_.clamp(u - s * step);
       if (next == u) return noBoundaryOnLine();
+      line_.estimateFar(true);
       const Look l = line_.look(next);
+      line_.estimateFar(false);
       if (l.probe == Probe::Inside) {
-        b = {next, u};
+        // The point before was outside by the estimate only: make sure, and walk back out
+        // with full tests where the estimate was wrong.
+        double out = u;
+        for (double d = h / 3; at.estimated && line_.probe(out) == Probe::Inside; d *= 1.5) {
+          if (out == line_.edge(s)) return reachesEdge();
+          out = line_.clamp(out + s * d);
+        }
+        b = {next, out};
         return BoundaryOutcome::Found;
       }
       if (l.probe == Probe::Failed) {
