@@ -381,7 +381,8 @@ int main(int argc, char** argv) {
 
   if (*help) {
     if (helpTopic.empty()) {
-      std::cout << app.help();
+      // The top level's own help: app.help() would give the help of the command parsed, help's.
+      std::cout << app.get_formatter()->make_help(&app, app.get_name(), CLI::AppFormatMode::Normal);
       return 0;
     }
     if (std::find(commands.begin(), commands.end(), helpTopic) == commands.end()) return unknownCommand(helpTopic);
