@@ -28,6 +28,36 @@ double phaseFraction(const FlashOutcome& f, int i) {
   }
 }
 
+// kg/kmol of a phase's composition; 0 for a phase that is absent (no composition).
+double phaseMolarMass(const StreamInput& stream, const PhaseOutputs& p) {
+  double m = 0;
+  for (std::size_t i = 0; i < p.x.size() && i < stream.molecularWeights.size(); ++i)
+    m += p.x[i] * stream.molecularWeights[i];
+  return m;
+}
+
+// The phase lines in engineering units: per kg, and the density instead of the molar
+// volume; a phase with no composition shows dashes.
+void printEngineeringPhases(std::ostream& out, const StreamInput& stream, const FlashOutcome& f) {
+  const Unit& h = *findUnit("kJ/kg", Dimension::Energy);
+  const Unit& s = *findUnit("kJ/(kg K)", Dimension::Entropy);
+  char line[256];
+  std::snprintf(line, sizeof line, "  %-8s %12s %16s %16s %16s %16s\n", "phase", "fraction", "H kJ/kg",
+                "S kJ/(kg K)", "rho kg/m3", "value 11");
+  out << line;
+  for (int i = 0; i < 4; ++i) {
+    const PhaseOutputs& p = phase(f, i);
+    const double m = phaseMolarMass(stream, p);
+    if (m > 0 && p.v > 0)
+      std::snprintf(line, sizeof line, "  %-8s %12.8f %16.8g %16.8g %16.8g %16.8g\n", kPhaseNames[i],
+                    phaseFraction(f, i), fromSi(h, p.h / m), fromSi(s, p.s / m), m / p.v, p.q);
+    else
+      std::snprintf(line, sizeof line, "  %-8s %12.8f %16s %16s %16s %16.8g\n", kPhaseNames[i], phaseFraction(f, i),
+                    "-", "-", "-", p.q);
+    out << line;
+  }
+}
+
 std::string number(double v) {
   char text[32];
   std::snprintf(text, sizeof text, "%.10g", v);
@@ -76,12 +106,21 @@ nlohmann::json flashJson(const StreamInput& stream, const FlashOutcome& f) {
   return j;
 }
 
-void printFlashTable(std::ostream& out, const StreamInput& stream, const FlashOutcome& f) {
+void printFlashTable(std::ostream& out, const StreamInput& stream, const FlashOutcome& f, UnitSystem system) {
+  const bool engineering = system == UnitSystem::Engineering;
+  const OutputUnits units{system, Basis::Mass};
+  const Unit& t = units.of(Dimension::Temperature);
+  const Unit& pressure = units.of(Dimension::Pressure);
   char line[256];
   std::snprintf(line, sizeof line, "flash code %d: status %d\n", f.code, f.status);
   out << line;
-  std::snprintf(line, sizeof line, "  T = %.6f K   P = %.3f Pa   vapour fraction = %.8f   beta = %.8f\n",
-                f.temperature, f.pressure, f.vapourFraction, f.beta);
+  if (engineering)
+    std::snprintf(line, sizeof line, "  T = %.6f %s   P = %.8g %s   vapour fraction = %.8f   beta = %.8f\n",
+                  fromSi(t, f.temperature), t.name, fromSi(pressure, f.pressure), pressure.name, f.vapourFraction,
+                  f.beta);
+  else
+    std::snprintf(line, sizeof line, "  T = %.6f K   P = %.3f Pa   vapour fraction = %.8f   beta = %.8f\n",
+                  f.temperature, f.pressure, f.vapourFraction, f.beta);
   out << line;
   std::snprintf(line, sizeof line, "  %-18s %14s %14s %14s %14s %14s %14s\n", "component", "zFeed", "yVapour",
                 "xLiquid1", "xLiquid2", "kLiquid1", "kLiquid2");
@@ -92,27 +131,33 @@ void printFlashTable(std::ostream& out, const StreamInput& stream, const FlashOu
                   f.kLiquid1[i], f.kLiquid2[i]);
     out << line;
   }
-  std::snprintf(line, sizeof line, "  %-8s %12s %16s %16s %16s %16s\n", "phase", "fraction", "H J/kmol",
-                "S J/(kmol K)", "V m3/kmol", "value 11");
-  out << line;
-  for (int i = 0; i < 4; ++i) {
-    const PhaseOutputs& p = phase(f, i);
-    std::snprintf(line, sizeof line, "  %-8s %12.8f %16.8g %16.8g %16.8g %16.8g\n", kPhaseNames[i],
-                  phaseFraction(f, i), p.h, p.s, p.v, p.q);
+  if (engineering) {
+    printEngineeringPhases(out, stream, f);
+  } else {
+    std::snprintf(line, sizeof line, "  %-8s %12s %16s %16s %16s %16s\n", "phase", "fraction", "H J/kmol",
+                  "S J/(kmol K)", "V m3/kmol", "value 11");
     out << line;
+    for (int i = 0; i < 4; ++i) {
+      const PhaseOutputs& p = phase(f, i);
+      std::snprintf(line, sizeof line, "  %-8s %12.8f %16.8g %16.8g %16.8g %16.8g\n", kPhaseNames[i],
+                    phaseFraction(f, i), p.h, p.s, p.v, p.q);
+      out << line;
+    }
   }
   if (f.updated) {
     const std::size_t n = stream.flows.size();
     // The flash writes back the variable its code leaves free: T for codes 1, 3 and 6, P for 4 and 5.
     std::string freeVariable;
     if (f.code == 1 || f.code == 3 || f.code == 6)
-      freeVariable = "T " + number(f.stream[n + 1]) + " K, ";
+      freeVariable = "T " + number(fromSi(t, f.stream[n + 1])) + " " + t.name + ", ";
     else if (f.code == 4 || f.code == 5)
-      freeVariable = "P " + number(f.stream[n + 2]) + " Pa, ";
+      freeVariable = "P " + number(fromSi(pressure, f.stream[n + 2])) + " " + pressure.name + ", ";
+    const Unit& h = units.of(Dimension::Energy);
+    const Unit& s = units.of(Dimension::Entropy);
     std::snprintf(line, sizeof line,
-                  "  updated stream: %sH %.8g J/kg, S %.8g J/(kg K), vapour %.8f, liquid %.8f, density %.8g kg/m3\n",
-                  freeVariable.c_str(), f.stream[n + 3], f.stream[n + 6], f.stream[n + 4], f.stream[n + 5],
-                  f.stream[n + 7]);
+                  "  updated stream: %sH %.8g %s, S %.8g %s, vapour %.8f, liquid %.8f, density %.8g kg/m3\n",
+                  freeVariable.c_str(), fromSi(h, f.stream[n + 3]), h.name, fromSi(s, f.stream[n + 6]), s.name,
+                  f.stream[n + 4], f.stream[n + 5], f.stream[n + 7]);
     out << line;
   }
 }

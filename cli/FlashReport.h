@@ -7,11 +7,14 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/FlashRun.h"
+#include "cli/Units.h"
 
 namespace kovax::cli {
 
 nlohmann::json flashJson(const StreamInput& stream, const FlashOutcome& flash);
-void printFlashTable(std::ostream& out, const StreamInput& stream, const FlashOutcome& flash);
+// In host units (si), or in degC, bar, kJ/kg, kJ/(kg K) and kg/m3 (engineering).
+void printFlashTable(std::ostream& out, const StreamInput& stream, const FlashOutcome& flash,
+                     UnitSystem system = UnitSystem::Si);
 // One row per phase: phase, fraction of the feed, H, S, V, value 11, then the mole fractions.
 void printFlashCsv(std::ostream& out, const StreamInput& stream, const FlashOutcome& flash);
 

@@ -89,26 +89,34 @@ nlohmann::json idealGasJson(const std::vector<IdealGasOutcome>& outcomes, double
   return j;
 }
 
-void printProperty(std::ostream& out, const StreamInput& stream, const PropertyRequest& r, const PropertyOutcome& o) {
-  char line[200];
-  std::snprintf(line, sizeof line, "property %d, phase %d, mode %d at T = %.6g K, P = %.6g Pa: status %d\n", r.code,
-                r.phase, r.mode, r.temperature, r.pressure, o.status);
-  out << line;
-  for (std::size_t i = 0; i < o.values.size(); ++i) {
-    const std::string who = o.values.size() == 1 ? std::string("mixture") : stream.components[i];
+void printValueRows(std::ostream& out, const StreamInput& stream, int32_t mode, const std::vector<double>& values,
+                    const std::vector<double>& derivatives) {
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const std::string who = values.size() == 1 ? std::string("mixture") : stream.components[i];
     std::string text = "  " + who;
     text.resize(std::max<std::size_t>(text.size(), 21), ' ');
     char number[64];
-    if (r.mode == 1 || r.mode == 3) {
-      std::snprintf(number, sizeof number, " value %.12g", o.values[i]);
+    if (mode == 1 || mode == 3) {
+      std::snprintf(number, sizeof number, " value %.12g", values[i]);
       text += number;
     }
-    if (r.mode == 2 || r.mode == 3) {
-      std::snprintf(number, sizeof number, "   d/dT %.12g", o.derivatives[i]);
+    if (mode == 2 || mode == 3) {
+      std::snprintf(number, sizeof number, "   d/dT %.12g", derivatives[i]);
       text += number;
     }
     out << text << '\n';
   }
+}
+
+void printProperty(std::ostream& out, const StreamInput& stream, const PropertyRequest& r, const PropertyOutcome& o,
+                   const OutputUnits& units) {
+  const Unit& t = units.of(Dimension::Temperature);
+  const Unit& p = units.of(Dimension::Pressure);
+  char line[200];
+  std::snprintf(line, sizeof line, "property %d, phase %d, mode %d at T = %.6g %s, P = %.6g %s: status %d\n", r.code,
+                r.phase, r.mode, fromSi(t, r.temperature), t.name, fromSi(p, r.pressure), p.name, o.status);
+  out << line;
+  printValueRows(out, stream, r.mode, o.values, o.derivatives);
 }
 
 void printIdealGas(std::ostream& out, const std::vector<IdealGasOutcome>& outcomes, double temperature) {

@@ -9,6 +9,7 @@
 
 #include "cli/PluginSession.h"
 #include "cli/StreamInput.h"
+#include "cli/Units.h"
 
 namespace kovax::cli {
 
@@ -42,8 +43,12 @@ std::vector<IdealGasOutcome> runBreidl(PluginSession& plugin, const StreamInput&
 
 nlohmann::json propertyJson(const StreamInput& stream, const PropertyRequest& request, const PropertyOutcome& o);
 nlohmann::json idealGasJson(const std::vector<IdealGasOutcome>& outcomes, double temperature);
+// The header gives T and P in the output units; the values are as the host gave them.
 void printProperty(std::ostream& out, const StreamInput& stream, const PropertyRequest& request,
-                   const PropertyOutcome& o);
+                   const PropertyOutcome& o, const OutputUnits& units = OutputUnits{});
+// One line per component (or "mixture" for one value): value and/or d/dT as the mode asks.
+void printValueRows(std::ostream& out, const StreamInput& stream, int32_t mode, const std::vector<double>& values,
+                    const std::vector<double>& derivatives);
 void printIdealGas(std::ostream& out, const std::vector<IdealGasOutcome>& outcomes, double temperature);
 
 }  // namespace kovax::cli

@@ -2,6 +2,7 @@
 // shows what the host would show.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iostream>
@@ -16,7 +17,11 @@
 #include "cli/FlashReport.h"
 #include "cli/FlashRun.h"
 #include "cli/HostTranscript.h"
+#include "cli/NamedPropertyRun.h"
 #include "cli/PropsRun.h"
+#include "cli/Suggestion.h"
+#include "cli/Units.h"
+#include "cli/Version.h"
 #include "hostsim/HostControl.h"
 
 using namespace kovax::cli;
@@ -29,29 +34,37 @@ struct StreamOptions {
   std::string components;
   std::string flows;
   std::string fractions;
-  double flow = 1.0;
+  std::string flow = "1";
 
   void add(CLI::App* app) {
-    app->add_option("--components", components, "comma list of CAS numbers (with or without hyphens) or names")
-        ->required();
-    app->add_option("--flows", flows, "molar flows, kmol/s, one per component");
+    app->add_option("--components", components, "comma list of CAS numbers (with or without hyphens) or names");
+    app->add_option("--flows", flows, "flows, one per component, each with an optional unit (kmol/s, mol/s, kmol/h, "
+                                      "kg/s, kg/h, t/h; bare: kmol/s)");
     app->add_option("--fractions", fractions, "mole fractions, one per component (with --flow)");
-    app->add_option("--flow", flow, "total molar flow with --fractions, kmol/s");
+    app->add_option("--flow", flow, "total flow with --fractions, optional unit as for --flows (bare: kmol/s)");
   }
 
   StreamInput make() const {
+    if (components.empty()) throw BadInput("--components is required: a comma list of names or CAS numbers");
     std::vector<std::string> names = splitList(components);
-    std::vector<double> values;
+    const Quantity flowQuantity{Dimension::MolarFlow, Basis::Molar};
     if (!flows.empty() && !fractions.empty()) throw BadInput("give either --flows or --fractions, not both");
     if (!flows.empty()) {
-      values = parseNumbers("--flows", flows);
-    } else if (!fractions.empty()) {
-      if (!(flow > 0) || !std::isfinite(flow)) throw BadInput("--flow: must be a positive number");
-      for (double z : parseNumbers("--fractions", fractions)) values.push_back(z * flow);
-    } else {
-      throw BadInput("give the stream with --flows (kmol/s) or --fractions with --flow");
+      const std::vector<std::string> items = splitList(flows);
+      if (items.size() != names.size()) return makeStreamInput(names, parseQuantities("--flows", flows, flowQuantity, 0));
+      // A flow per mass is one per component: each is converted with its own molar mass.
+      StreamInput known = makeStreamInput(names, std::vector<double>(names.size(), 1.0));
+      std::vector<double> values;
+      for (std::size_t i = 0; i < items.size(); ++i)
+        values.push_back(parseQuantity("--flows", items[i], flowQuantity, known.molecularWeights[i]));
+      return makeStreamInput(names, values);
     }
-    return makeStreamInput(names, values);
+    if (fractions.empty()) throw BadInput("give the stream with --flows (kmol/s) or --fractions with --flow");
+    StreamInput stream = makeStreamInput(names, parseNumbers("--fractions", fractions));
+    const double total = parseQuantity("--flow", flow, flowQuantity, stream.molecularWeight());
+    if (!(total > 0)) throw BadInput("--flow: '" + flow + "' must be a positive flow");
+    for (double& f : stream.flows) f *= total;
+    return stream;
   }
 };
 
@@ -69,35 +82,78 @@ void throwIfThePackageWasRefused() {
                    kEnginePackages);
 }
 
-int flashCommand(const StreamOptions& so, const std::string& package, int code, double spec1, double spec2,
-                 double t, double p, double h, double s, double vf, bool update, bool json, bool csv) {
+// The numbers a flash is given, as typed: each with an optional unit.
+struct FlashOptions {
+  std::string package = "PR";
+  int code = 0;
+  std::string spec1, spec2, t, p, h, s, vf, units = "si";
+  bool update = false, json = false, csv = false;
+};
+
+double optional(const std::string& option, const std::string& text, Quantity quantity, double molarMass) {
+  return text.empty() ? kNotGiven : parseQuantity(option, text, quantity, molarMass);
+}
+
+const Quantity kTemperature{Dimension::Temperature, Basis::None};
+const Quantity kPressure{Dimension::Pressure, Basis::None};
+const Quantity kFraction{Dimension::Fraction, Basis::None};
+
+// The host's flash code's first value: a pressure for codes 1, 3 and 6, else a temperature.
+// The second: P (2), VF (3, 5), a heat duty in W (1, 4) or an entropy flow in W/K (6); a
+// duty or entropy flow may be given per amount instead, and is then spread over the flow.
+void codeSpecifications(const FlashOptions& fo, const StreamInput& stream, double* spec1, double* spec2) {
+  const double m = stream.molecularWeight();
+  const bool pressureFirst = fo.code == 1 || fo.code == 3 || fo.code == 6;
+  *spec1 = parseQuantity("--spec1", fo.spec1, pressureFirst ? kPressure : kTemperature, m);
+  switch (fo.code) {
+    case 2: *spec2 = parseQuantity("--spec2", fo.spec2, kPressure, m); break;
+    case 3:
+    case 5: *spec2 = parseQuantity("--spec2", fo.spec2, kFraction, m); break;
+    case 1:
+    case 4:
+      *spec2 = hasUnitOf(fo.spec2, Dimension::Energy)
+                   ? parseQuantity("--spec2", fo.spec2, {Dimension::Energy, Basis::Molar}, m) * stream.totalFlow()
+                   : parseQuantity("--spec2", fo.spec2, {Dimension::Power, Basis::None}, m);
+      break;
+    default:
+      *spec2 = hasUnitOf(fo.spec2, Dimension::Entropy)
+                   ? parseQuantity("--spec2", fo.spec2, {Dimension::Entropy, Basis::Molar}, m) * stream.totalFlow()
+                   : parseQuantity("--spec2", fo.spec2, {Dimension::PowerPerKelvin, Basis::None}, m);
+  }
+}
+
+int flashCommand(const StreamOptions& so, const FlashOptions& fo) {
+  const UnitSystem system = parseUnitSystem(fo.units);
   StreamInput stream = so.make();
+  const double m = stream.molecularWeight();
+  const double h = optional("--H", fo.h, {Dimension::Energy, Basis::Mass}, m);
+  const double s = optional("--S", fo.s, {Dimension::Entropy, Basis::Mass}, m);
   FlashRequest r;
-  if (code != 0) {
-    if (code < 1 || code > 6) throw BadInput("--code: " + std::to_string(code) + " is not a flash code 1..6");
-    if (std::isnan(spec1) || std::isnan(spec2)) throw BadInput("--code needs --spec1 and --spec2");
-    r.code = code;
-    r.spec1 = spec1;
-    r.spec2 = spec2;
+  if (fo.code != 0) {
+    if (fo.code < 1 || fo.code > 6) throw BadInput("--code: " + std::to_string(fo.code) + " is not a flash code 1..6");
+    if (fo.spec1.empty() || fo.spec2.empty()) throw BadInput("--code needs --spec1 and --spec2");
+    r.code = fo.code;
+    codeSpecifications(fo, stream, &r.spec1, &r.spec2);
     r.specificEnthalpy = std::isnan(h) ? 0 : h;
     r.specificEntropy = std::isnan(s) ? 0 : s;
   } else {
-    r = flashRequestFromPair(t, p, h, s, vf);
+    r = flashRequestFromPair(optional("--T", fo.t, kTemperature, m), optional("--P", fo.p, kPressure, m), h, s,
+                             optional("--VF", fo.vf, kFraction, m));
   }
-  r.package = package;
-  r.update = update;
+  r.package = fo.package;
+  r.update = fo.update;
   loadIntoHost(stream);
   PluginSession plugin;
   forgetEngineDescription();
   FlashOutcome o = runFlash(plugin, stream, r);
   const std::string reason = o.status != 0 ? takeEngineDescription() : std::string();
   // A failed flash leaves the work areas as they were: no table of them.
-  if (json)
+  if (fo.json)
     std::cout << flashJson(stream, o).dump(2) << '\n';
-  else if (o.status == 0 && csv)
+  else if (o.status == 0 && fo.csv)
     printFlashCsv(std::cout, stream, o);
   else if (o.status == 0)
-    printFlashTable(std::cout, stream, o);
+    printFlashTable(std::cout, stream, o, system);
   printHostDiagnostics(std::cerr);
   if (o.status != 0) {
     throwIfThePackageWasRefused();
@@ -108,37 +164,75 @@ int flashCommand(const StreamOptions& so, const std::string& package, int code, 
   return 0;
 }
 
-int propsCommand(const StreamOptions& so, const std::string& package, int code, int mode, int phase, double t,
-                 double p, bool idealGas, bool json) {
+struct PropsOptions {
+  std::string package = "PR";
+  int code = 3, mode = 3, phase = 0;
+  bool codeGiven = false;
+  std::string t, p, properties, units = "si", basis;
+  bool idealGas = false, json = false, list = false;
+};
+
+Basis parseBasis(const std::string& text, UnitSystem system) {
+  if (text.empty()) return system == UnitSystem::Engineering ? Basis::Mass : Basis::Molar;
+  if (text == "molar") return Basis::Molar;
+  if (text == "mass") return Basis::Mass;
+  throw BadInput("--basis: '" + text + "' is not a basis; use molar or mass");
+}
+
+int propsCommand(const StreamOptions& so, const PropsOptions& po) {
+  if (po.list) {
+    printNamedPropertyList(std::cout);
+    return 0;
+  }
+  if (po.codeGiven && !po.properties.empty())
+    throw BadInput("give either --property NAMES or --code N (the host's property code), not both");
+  const OutputUnits units{parseUnitSystem(po.units), parseBasis(po.basis, parseUnitSystem(po.units))};
+  const std::vector<const NamedProperty*> named =
+      po.properties.empty() ? std::vector<const NamedProperty*>{} : findNamedProperties(po.properties);
   StreamInput stream = so.make();
-  if (std::isnan(t)) throw BadInput("--T: give the temperature in K");
-  if (mode < 1 || mode > 3) throw BadInput("--mode: " + std::to_string(mode) + " is not 1 (value), 2 (derivative) or 3 (both)");
+  const double m = stream.molecularWeight();
+  if (po.t.empty()) throw BadInput("--T: give the temperature (bare: K)");
+  const double t = parseQuantity("--T", po.t, kTemperature, m);
+  if (po.mode < 1 || po.mode > 3)
+    throw BadInput("--mode: " + std::to_string(po.mode) + " is not 1 (value), 2 (derivative) or 3 (both)");
   loadIntoHost(stream);
   PluginSession plugin;
   forgetEngineDescription();
   bool failed = false;
-  if (idealGas) {
-    auto outcomes = runBreidl(plugin, stream, package, t);
+  if (po.idealGas) {
+    auto outcomes = runBreidl(plugin, stream, po.package, t);
     for (const auto& o : outcomes) failed = failed || o.status != 0;
-    if (json)
+    if (po.json)
       std::cout << idealGasJson(outcomes, t).dump(2) << '\n';
     else
       printIdealGas(std::cout, outcomes, t);
   } else {
-    if (std::isnan(p)) throw BadInput("--P: give the pressure in Pa (or --ideal-gas for the six ideal-gas requests)");
+    if (po.p.empty()) throw BadInput("--P: give the pressure (bare: Pa), or --ideal-gas for the six ideal-gas requests");
     PropertyRequest r;
-    r.package = package;
-    r.code = code;
-    r.mode = mode;
-    r.phase = phase;
+    r.package = po.package;
+    r.code = po.code;
+    r.mode = po.mode;
+    r.phase = po.phase;
     r.temperature = t;
-    r.pressure = p;
-    PropertyOutcome o = runTavbre(plugin, stream, r);
-    failed = o.status != 0;
-    if (json)
-      std::cout << propertyJson(stream, r, o).dump(2) << '\n';
-    else
-      printProperty(std::cout, stream, r, o);
+    r.pressure = parseQuantity("--P", po.p, kPressure, m);
+    if (!named.empty()) {
+      std::vector<NamedPropertyOutcome> outcomes;
+      for (const NamedProperty* property : named) {
+        outcomes.push_back(runNamedProperty(plugin, stream, r, *property, units));
+        failed = failed || outcomes.back().status != 0;
+      }
+      if (po.json)
+        std::cout << namedPropertiesJson(stream, r, outcomes, units).dump(2) << '\n';
+      else
+        for (const auto& o : outcomes) printNamedProperty(std::cout, stream, r, o, units);
+    } else {
+      PropertyOutcome o = runTavbre(plugin, stream, r);
+      failed = o.status != 0;
+      if (po.json)
+        std::cout << propertyJson(stream, r, o).dump(2) << '\n';
+      else
+        printProperty(std::cout, stream, r, o, units);
+    }
   }
   const std::string reason = failed ? takeEngineDescription() : std::string();
   printHostDiagnostics(std::cerr);
@@ -168,9 +262,11 @@ int runCommand(const std::string& path, const std::string& outPath, bool json) {
 }
 
 int envelopeCommand(const StreamOptions& so, const std::string& package, const std::string& outPath,
-                    const std::string& csvPath, bool quality, double pMin, double pMax) {
+                    const std::string& csvPath, bool quality, const std::string& pMinText,
+                    const std::string& pMaxText) {
   StreamInput stream = so.make();
   if (outPath.empty() && csvPath.empty()) throw BadInput("give --out FILE.png|FILE.svg and/or --csv FILE");
+  const double pMin = parseQuantity("--pmin", pMinText, kPressure, 0), pMax = parseQuantity("--pmax", pMaxText, kPressure, 0);
   if (!(pMin > 0) || !(pMax > pMin)) throw BadInput("--pmin and --pmax: need 0 < pmin < pmax (Pa)");
   loadIntoHost(stream);
   PluginSession plugin;
@@ -194,41 +290,48 @@ int envelopeCommand(const StreamOptions& so, const std::string& package, const s
 int main(int argc, char** argv) {
   CLI::App app{"kovax: runs flashes and property requests through the Kovax plug-in as a host does"};
   app.require_subcommand(1);
+  app.set_version_flag("--version", std::string("kovax ") + kKovaxVersion + " (git " + kKovaxGitRevision + ")");
 
   StreamOptions flashStream, propsStream, envelopeStream;
-  std::string flashPackage = "PR", propsPackage = "PR", envelopePackage = "PR";
-  int code = 0, propCode = 3, mode = 3, phase = 0;
-  double spec1 = kNotGiven, spec2 = kNotGiven, t = kNotGiven, p = kNotGiven, h = kNotGiven, s = kNotGiven,
-         vf = kNotGiven, propT = kNotGiven, propP = kNotGiven, pMin = 1e5, pMax = 5e7;
-  bool update = false, json = false, csv = false, propsJson = false, idealGas = false, runJson = false,
-       quality = false, list = false;
-  std::string casePath, outPath, envelopeOut, envelopeCsv, checkComponent = "methane";
+  FlashOptions fo;
+  PropsOptions po;
+  std::string envelopePackage = "PR", pMin = "1e5", pMax = "5e7";
+  bool runJson = false, quality = false, list = false;
+  std::string casePath, outPath, envelopeOut, envelopeCsv, checkComponent = "methane", helpTopic;
+  const char* const unitsHelp = "output units of the table: si (host units) or engineering (degC, bar, kJ/kg, "
+                                "kJ/(kg K), kg/m3)";
 
   CLI::App* flash = app.add_subcommand("flash", "one flash of a stream through KOVAX_BREFLSH");
-  flash->add_option("--package", flashPackage, "property package (PR or SRK)");
+  flash->add_option("--package", fo.package, "property package (PR or SRK)");
   flashStream.add(flash);
-  flash->add_option("--code", code, "host flash code 1..6, with --spec1 and --spec2 in host units");
-  flash->add_option("--spec1", spec1, "first specification value");
-  flash->add_option("--spec2", spec2, "second specification value");
-  flash->add_option("--T", t, "temperature, K");
-  flash->add_option("--P", p, "pressure, Pa");
-  flash->add_option("--H", h, "specific enthalpy, J/kg");
-  flash->add_option("--S", s, "specific entropy, J/(kg K)");
-  flash->add_option("--VF", vf, "vapour fraction 0..1");
-  flash->add_flag("--update", update, "write the results back into the stream vector and show it");
-  flash->add_flag("--json", json, "one JSON object");
-  flash->add_flag("--csv", csv, "one CSV row per phase");
+  flash->add_option("--code", fo.code, "host flash code 1..6, with --spec1 and --spec2 in host units");
+  flash->add_option("--spec1", fo.spec1, "first value: P (codes 1, 3, 6) or T (2, 4, 5), optional unit");
+  flash->add_option("--spec2", fo.spec2, "second value: P (2), VF (3, 5), duty W (1, 4; or per amount, e.g. kJ/kg), "
+                                         "entropy flow W/K (6; or per amount)");
+  flash->add_option("--T", fo.t, "temperature: K, C, F, R (bare: K), e.g. 25C");
+  flash->add_option("--P", fo.p, "pressure: Pa, kPa, MPa, bar, atm, psia (bare: Pa), e.g. 50bar");
+  flash->add_option("--H", fo.h, "specific enthalpy: J/kg, kJ/kg, J/kmol, kJ/kmol, J/mol, ... (bare: J/kg)");
+  flash->add_option("--S", fo.s, "specific entropy: J/(kg K), kJ/(kg K), kJ/kg/K, J/(kmol K), ... (bare: J/(kg K))");
+  flash->add_option("--VF", fo.vf, "vapour fraction 0..1 (or %)");
+  flash->add_option("--units", fo.units, unitsHelp);
+  flash->add_flag("--update", fo.update, "write the results back into the stream vector and show it");
+  flash->add_flag("--json", fo.json, "one JSON object (host units)");
+  flash->add_flag("--csv", fo.csv, "one CSV row per phase (host units)");
 
   CLI::App* props = app.add_subcommand("props", "property requests through KOVAX_TAVBRE or KOVAX_BREIDL");
-  props->add_option("--package", propsPackage, "property package (PR or SRK)");
+  props->add_option("--package", po.package, "property package (PR or SRK)");
   propsStream.add(props);
-  props->add_option("--T", propT, "temperature, K")->required();
-  props->add_option("--P", propP, "pressure, Pa");
-  props->add_option("--code", propCode, "property code");
-  props->add_option("--mode", mode, "1 value, 2 temperature derivative, 3 both");
-  props->add_option("--phase", phase, "phase handed to the engine: 0 vapour, 1 liquid");
-  props->add_flag("--ideal-gas", idealGas, "the six ideal-gas requests of KOVAX_BREIDL for each component");
-  props->add_flag("--json", propsJson, "JSON output");
+  props->add_option("--T", po.t, "temperature: K, C, F, R (bare: K)");
+  props->add_option("--P", po.p, "pressure: Pa, kPa, MPa, bar, atm, psia (bare: Pa)");
+  props->add_option("--property", po.properties, "comma list of property names, e.g. H,S,rho (see --list)");
+  props->add_flag("--list", po.list, "list the property names, their units and host codes");
+  props->add_option("--basis", po.basis, "molar or mass, for H, S, G, V, Cp (default: molar with si, mass with engineering)");
+  CLI::Option* codeOption = props->add_option("--code", po.code, "the host's property code (values in host units)");
+  props->add_option("--mode", po.mode, "1 value, 2 temperature derivative, 3 both");
+  props->add_option("--phase", po.phase, "phase handed to the engine: 0 vapour, 1 liquid");
+  props->add_option("--units", po.units, unitsHelp);
+  props->add_flag("--ideal-gas", po.idealGas, "the six ideal-gas requests of KOVAX_BREIDL for each component");
+  props->add_flag("--json", po.json, "JSON output");
 
   CLI::App* run = app.add_subcommand("run", "a case file (JSON): components, package, flashes, property requests");
   run->add_option("CASE", casePath, "the case file")->required();
@@ -241,12 +344,29 @@ int main(int argc, char** argv) {
   envelope->add_option("--out", envelopeOut, "picture file, .png or .svg");
   envelope->add_option("--csv", envelopeCsv, "the points as CSV");
   envelope->add_flag("--quality", quality, "also the lines VF = 0.25, 0.5, 0.75");
-  envelope->add_option("--pmin", pMin, "lowest pressure, Pa");
-  envelope->add_option("--pmax", pMax, "highest pressure searched, Pa");
+  envelope->add_option("--pmin", pMin, "lowest pressure (bare: Pa)");
+  envelope->add_option("--pmax", pMax, "highest pressure searched (bare: Pa)");
 
   CLI::App* check = app.add_subcommand("check", "the installation check and a one-component property request");
   check->add_option("--component", checkComponent, "the component to ask for");
   check->add_flag("--list", list, "list the host's component catalogue");
+
+  CLI::App* help = app.add_subcommand("help", "the help of a command: kovax help COMMAND");
+  help->add_option("COMMAND", helpTopic, "the command");
+
+  std::vector<std::string> commands;
+  for (const CLI::App* sub : app.get_subcommands([](CLI::App*) { return true; })) commands.push_back(sub->get_name());
+  // A first word that is no command: name the nearest one.
+  auto unknownCommand = [&](const std::string& word) {
+    const std::string near = nearestName(word, commands);
+    std::string names;
+    for (const auto& c : commands) names += (names.empty() ? "" : ", ") + c;
+    std::cerr << "kovax: unknown command '" << word << "'; "
+              << (near.empty() ? "the subcommands are " + names : "did you mean '" + near + "'?") << '\n';
+    return kExitBadInput;
+  };
+  if (argc > 1 && argv[1][0] != '-' && std::find(commands.begin(), commands.end(), argv[1]) == commands.end())
+    return unknownCommand(argv[1]);
 
   try {
     app.parse(argc, argv);
@@ -259,11 +379,22 @@ int main(int argc, char** argv) {
     return kExitBadInput;
   }
 
+  if (*help) {
+    if (helpTopic.empty()) {
+      // The top level's own help: app.help() would give the help of the command parsed, help's.
+      std::cout << app.get_formatter()->make_help(&app, app.get_name(), CLI::AppFormatMode::Normal);
+      return 0;
+    }
+    if (std::find(commands.begin(), commands.end(), helpTopic) == commands.end()) return unknownCommand(helpTopic);
+    std::cout << app.get_subcommand(helpTopic)->help();
+    return 0;
+  }
+
   try {
     HostSim_Reset();
-    if (*flash)
-      return flashCommand(flashStream, flashPackage, code, spec1, spec2, t, p, h, s, vf, update, json, csv);
-    if (*props) return propsCommand(propsStream, propsPackage, propCode, mode, phase, propT, propP, idealGas, propsJson);
+    po.codeGiven = codeOption->count() > 0;
+    if (*flash) return flashCommand(flashStream, fo);
+    if (*props) return propsCommand(propsStream, po);
     if (*run) return runCommand(casePath, outPath, runJson);
     if (*envelope)
       return envelopeCommand(envelopeStream, envelopePackage, envelopeOut, envelopeCsv, quality, pMin, pMax);

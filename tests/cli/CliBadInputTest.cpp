@@ -31,6 +31,16 @@ const BadInputCase kCases[] = {
     {"case file", "run /nonexistent/case.json", "/nonexistent/case.json"},
     {"picture type", "envelope --components methane,ethane --fractions 0.5,0.5 --out /tmp/x.gif", ".gif"},
     {"unknown subcommand", "frobnicate", "subcommand"},
+    {"temperature in bar", "flash --components methane --flows 1 --T 5bar --P 1e5", "--T: 'bar' in '5bar'"},
+    {"pressure in K", "flash --components methane --flows 1 --T 300 --P 300K", "--P: 'K' in '300K'"},
+    {"enthalpy as entropy", "flash --components methane --flows 1 --P 1e5 --H 1kJ/kg/K", "kJ/kg"},
+    {"unknown flow unit", "flash --components methane --fractions 1 --flow 2furlongs --T 300 --P 1e5", "--flow"},
+    {"duty in K", "flash --components methane --flows 1 --code 1 --spec1 1e5 --spec2 5K", "--spec2"},
+    {"props temperature", "props --components methane --fractions 1 --T 5psia --P 1e5", "--T"},
+    {"unit system", "flash --components methane --flows 1 --T 300 --P 1e5 --units imperial", "imperial"},
+    {"property name", "props --components methane --fractions 1 --T 300 --P 1e5 --property entalpy", "entalpy"},
+    {"code and property", "props --components methane --fractions 1 --T 300 --P 1e5 --code 3 --property H", "--code"},
+    {"basis", "props --components methane --fractions 1 --T 300 --P 1e5 --property H --basis volume", "volume"},
 };
 
 class CliBadInput : public ::testing::TestWithParam<BadInputCase> {};
