@@ -15,6 +15,7 @@ namespace zivare::thermo::equilibrium {
 namespace {
 constexpr double kTolerance = 1e-10;
 constexpr double kTrivial = 1e-7;
+constexpr double kRoundingResidual = 1e-12;
 constexpr double kStepTolerance = 1e-7;  // largest Newton step in X at which F is checked
 constexpr double kPressureStep = 1e-5;  // relative step of the central difference in P
 }  // namespace
@@ -144,6 +145,9 @@ bool EnvelopeCorrector::solve(std::vector<double>& X, std::size_t spec, int maxI
       resid = std::max(resid, std::fabs(F_[i]));
     }
     rhs_[n + 1] = 0;
+    // F at rounding level: converged, whatever the next step (near the critical point the
+    // system's condition magnifies that rounding into steps of 1e-8 and more).
+    if (it > 0 && resid < kRoundingResidual) return true;
     if (!luFactor(J_.data(), m, pivots_.data())) return false;
     luSolve(J_.data(), m, pivots_.data(), rhs_.data());
     double step = 0;

@@ -10,10 +10,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
 #include "engine/thermo/equilibrium/EnvelopeCorrector.h"
 #include "engine/thermo/equilibrium/Flash.h"
+#include "engine/thermo/equilibrium/FlashWorkspace.h"
+#include "engine/thermo/equilibrium/Stability.h"
 #include "engine/thermo/model/Domain.h"
 
 namespace zivare::thermo::equilibrium {
@@ -50,6 +51,8 @@ class Tracer {
 
  private:
   void record(const std::vector<double>& X, int iterations);
+  // Whether the feed at the converged point X (beta 0 or 1) passes the stability test.
+  bool feedStable(const std::vector<double>& X);
   // Scales dX/dS so that X[s] is the specified variable and returns s.
   std::size_t respecify(std::vector<double>& v) const;
   void locateCritical(const std::vector<double>& a, const std::vector<double>& b);
@@ -68,6 +71,23 @@ class Tracer {
   std::size_t n_;
   EnvelopeTrace& out_;
 };
+
+bool Tracer::feedStable(const std::vector<double>& X) {
+  // At beta 0 or 1 the feed is one of the two phases: y at beta 1, x at beta 0.
+  std::vector<double> x, y;
+  c_.compositions(X.data(), x, y);
+  const bool feedIsY = beta_ == 1;
+  const bool yVapour = c_.yIsVapour(X.data());
+  const Root root = (feedIsY == yVapour) ? Root::Vapour : Root::Liquid;
+  FlashWorkspace ws(n_);
+  std::vector<double> best(n_);
+  double tm = 0;
+  try {
+    return !findInstability(m_, std::exp(X[n_]), std::exp(X[n_ + 1]), z_.data(), root, ws, best.data(), &tm);
+  } catch (const ThermoError&) {
+    return true;
+  }
+}
 
 void Tracer::record(const std::vector<double>& X, int iterations) {
   EnvelopePoint p;
@@ -142,7 +162,8 @@ bool Tracer::approach(std::vector<double>& X, std::size_t j, double target) {
     for (std::size_t i = 0; i < X.size(); ++i) X[i] += v[i] * move;
     X[j] = X[j] - v[j] * move + move;
     int iterations;
-    if (!c_.solve(X, j, kMaxNewton, iterations)) return false;
+    const bool ok = c_.solve(X, j, 40, iterations);
+    if (!ok) return false;
   }
   return false;
 }
@@ -175,12 +196,21 @@ bool Tracer::run(const EnvelopeOptions& options) {
   const std::size_t n = n_, iT = n, iP = n + 1, m = n + 2;
   out_.beta = beta_;
   // The start: the public flash's boundary (or split) at the start pressure.
+  // Where the feed has no split of vapour fraction beta there (a gas whose bubble points lie
+  // below the model's domain), the same curve starts from the other branch: the phase of
+  // amount beta is then the liquid, vapour fraction 1 - beta.
   FlashResult start;
+  bool yLiquid = false;
   try {
     start = flash(m_, z_, {SpecType::Pressure, options.startPressure}, {SpecType::VapourFraction, beta_});
   } catch (const ThermoError& e) {
-    out_.endReason = std::string("no start at the start pressure: ") + e.what();
-    return false;
+    try {
+      start = flash(m_, z_, {SpecType::Pressure, options.startPressure}, {SpecType::VapourFraction, 1 - beta_});
+      yLiquid = true;
+    } catch (const ThermoError&) {
+      out_.endReason = std::string("no start at the start pressure: ") + e.what();
+      return false;
+    }
   }
   const FlashPhase& vap = start.phases[0];
   const FlashPhase& liq = start.phases[1].present ? start.phases[1] : start.phases[2];
@@ -190,7 +220,7 @@ bool Tracer::run(const EnvelopeOptions& options) {
   }
   std::vector<double> X(m);
   for (std::size_t i = 0; i < n; ++i)
-    X[i] = z_[i] > 0 ? std::log(std::max(vap.x[i], 1e-300) / std::max(liq.x[i], 1e-300)) : 0;
+    X[i] = z_[i] > 0 ? (yLiquid ? -1 : 1) * std::log(std::max(vap.x[i], 1e-300) / std::max(liq.x[i], 1e-300)) : 0;
   X[iT] = std::log(start.T);
   X[iP] = std::log(options.startPressure);
   const TemperatureDomain domain = temperatureDomain(m_, z_.data());
@@ -240,6 +270,7 @@ bool Tracer::run(const EnvelopeOptions& options) {
       if (std::fabs(tangent[i]) * dS > lim) dS = lim / std::fabs(tangent[i]);
     }
     std::size_t useSpec = spec;
+    bool jumping = false;
     std::vector<double> dir(m), Xn(m);
     for (std::size_t i = 0; i < m; ++i) dir[i] = tangent[i] * (tangent[spec] > 0 ? 1 : -1);
     dS *= tangent[spec] > 0 ? 1 : -1;
@@ -252,15 +283,15 @@ bool Tracer::run(const EnvelopeOptions& options) {
     const bool nearCritical = std::fabs(lnKj) < kNearCritical || c_.yIsVapour(Xn.data()) != c_.yIsVapour(X.data());
     if (nearCritical && tangent[j] != 0 && -lnKj / tangent[j] > 0) {
       useSpec = j;
+      jumping = std::fabs(lnKj) <= kNearCritical && !jumpFailed;
       for (std::size_t i = 0; i < m; ++i) dir[i] = tangent[i] / tangent[j];
       dS = std::fabs(lnKj) <= kNearCritical && !jumpFailed ? -2 * lnKj : -lnKj / 2;
       for (std::size_t i = 0; i < m; ++i) Xn[i] = X[i] + dir[i] * dS;
     }
     const bool okSolve = c_.solve(Xn, useSpec, kMaxNewton, iterations);
-    if (getenv("ENV_DEBUG")) std::fprintf(stderr, "T %g P %g spec %zu use %zu lnKj %g dS %g ok %d it %d h %g\n", std::exp(X[iT]), std::exp(X[iP]), spec, useSpec, lnKj, dS, okSolve, iterations, h);
     if (!okSolve) {
       ++failures;
-      if (useSpec != spec) jumpFailed = true;
+      if (jumping) jumpFailed = true;
       h /= 2;
       if (failures > kMaxFailures || h < kMinStep) {
         out_.endReason = "steps failed repeatedly beyond " + where(std::exp(X[iT]), std::exp(X[iP]));
@@ -268,14 +299,7 @@ bool Tracer::run(const EnvelopeOptions& options) {
       }
       continue;
     }
-    jumpFailed = false;
-    if (getenv("ENV_DEBUG")) {
-      std::vector<double> xx, yy, tmp(n);
-      c_.compositions(Xn.data(), xx, yy);
-      const double T = std::exp(Xn[iT]), P = std::exp(Xn[iP]);
-      std::fprintf(stderr, "   Zy V %g L %g  Zx V %g L %g lnK0 %g lnK9 %g yV %d\n", m_.lnPhi(T, P, yy.data(), Root::Vapour, tmp.data()), m_.lnPhi(T, P, yy.data(), Root::Liquid, tmp.data()),
-        m_.lnPhi(T, P, xx.data(), Root::Vapour, tmp.data()), m_.lnPhi(T, P, xx.data(), Root::Liquid, tmp.data()), Xn[0], Xn[n-1], c_.yIsVapour(Xn.data()));
-    }
+    jumpFailed = false;  // a step nearer the point: the jump may be tried again from there
     // Converged.
     if (c_.yIsVapour(X.data()) != c_.yIsVapour(Xn.data()) && !criticalSeen) {
       criticalSeen = true;
@@ -309,14 +333,21 @@ bool Tracer::run(const EnvelopeOptions& options) {
       }
       return true;
     }
+    if ((beta_ == 0 || beta_ == 1) && !feedStable(Xn)) {
+      // The two phases are in equilibrium but the feed itself splits otherwise here: the
+      // curve has left the boundary of the feed's phase region (a third phase forms first).
+      out_.endReason = "the traced curve leaves the feed's phase boundary (the feed is unstable there) at " +
+                       where(Tn, Pn);
+      return true;
+    }
     X = Xn;
     record(X, iterations);
     if (!c_.sensitivity(X, useSpec, v)) {
       out_.endReason = "singular sensitivity at " + where(Tn, Pn);
       return true;
     }
-    if (useSpec != spec) h = std::max(h, std::fabs(dS) / 2);  // past the jump, steps of its size again
-    if (useSpec == spec) {
+    if (jumping) h = std::max(h, std::fabs(dS) / 2);  // past the jump, steps of its size again
+    if (!jumping) {
       if (iterations <= kFewIterations) h = std::min(h * 1.5, 0.5);
       if (iterations >= kManyIterations) h *= 0.6;
     }
