@@ -1,0 +1,373 @@
+// Continuation along a fixed-vapour-fraction envelope (see EnvelopeTrace.h). Each step
+// specifies the variable of X = (ln K, ln T, ln P) that changes fastest along the curve
+// (largest |dX/dS| from the last point), extrapolates the start along the sensitivity and
+// corrects by Newton's method; the step grows when Newton needed few iterations, shrinks when
+// it needed many, and is halved when a correction fails. Near the critical point the ln K
+// that changes fastest is specified and stepped to the mirror of its value, so the trace
+// jumps over the point where all K are 1 (there the equations have the trivial solution too).
+#include "engine/thermo/equilibrium/EnvelopeTrace.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "engine/thermo/equilibrium/EnvelopeCorrector.h"
+#include "engine/thermo/equilibrium/Flash.h"
+#include "engine/thermo/equilibrium/FlashWorkspace.h"
+#include "engine/thermo/equilibrium/Stability.h"
+#include "engine/thermo/model/Domain.h"
+
+namespace zivare::thermo::equilibrium {
+
+namespace {
+
+constexpr int kMaxNewton = 12;
+constexpr int kFewIterations = 3, kManyIterations = 6;
+constexpr double kFirstStep = 0.05, kMinStep = 1e-6;
+constexpr double kMaxLnKStep = 0.3, kMaxLnTStep = 0.03, kMaxLnPStep = 0.15;
+constexpr double kNearCritical = 0.1;    // |ln K| from which the trace jumps over the critical point
+constexpr double kCriticalOffset = 0.003;  // ln K of the points the critical point is extrapolated from
+constexpr int kMaxFailures = 12;
+
+std::string where(double T, double P) {
+  char buf[96];
+  std::snprintf(buf, sizeof buf, "T = %.6g K, P = %.6g Pa", T, P);
+  return buf;
+}
+
+std::size_t largestComponent(const std::vector<double>& v, std::size_t begin, std::size_t end) {
+  std::size_t best = begin;
+  for (std::size_t i = begin; i < end; ++i)
+    if (std::fabs(v[i]) > std::fabs(v[best])) best = i;
+  return best;
+}
+
+class Tracer {
+ public:
+  Tracer(const Mixture& m, const std::vector<double>& z, double beta, EnvelopeTrace& out)
+      : m_(m), z_(z), beta_(beta), c_(m, z.data(), beta), n_(m.size()), out_(out) {}
+
+  bool run(const EnvelopeOptions& options);
+
+ private:
+  void record(const std::vector<double>& X, int iterations);
+  // Whether the feed at the converged point X (beta 0 or 1) passes the stability test.
+  bool feedStable(const std::vector<double>& X);
+  // Scales dX/dS so that X[s] is the specified variable and returns s.
+  std::size_t respecify(std::vector<double>& v) const;
+  void locateCritical(const std::vector<double>& a, const std::vector<double>& b);
+  // From the converged X, converged points with ln K_j stepped to `target` (same sign).
+  bool approach(std::vector<double>& X, std::size_t j, double target);
+  // The stationary point of X[which] between the converged points a and b, with X[param]
+  // specified: regula falsi (Illinois) on dX[which]/dX[param].
+  bool refineStationary(std::vector<double> a, std::vector<double> b, std::size_t which, std::size_t param,
+                        EnvelopeSpecialPoint& out);
+  bool slope(const std::vector<double>& X, std::size_t which, std::size_t param, double& g);
+
+  const Mixture& m_;
+  const std::vector<double>& z_;
+  double beta_;
+  EnvelopeCorrector c_;
+  std::size_t n_;
+  EnvelopeTrace& out_;
+};
+
+bool Tracer::feedStable(const std::vector<double>& X) {
+  // At beta 0 or 1 the feed is one of the two phases: y at beta 1, x at beta 0.
+  std::vector<double> x, y;
+  c_.compositions(X.data(), x, y);
+  const bool feedIsY = beta_ == 1;
+  const bool yVapour = c_.yIsVapour(X.data());
+  const Root root = (feedIsY == yVapour) ? Root::Vapour : Root::Liquid;
+  FlashWorkspace ws(n_);
+  std::vector<double> best(n_);
+  double tm = 0;
+  try {
+    return !findInstability(m_, std::exp(X[n_]), std::exp(X[n_ + 1]), z_.data(), root, ws, best.data(), &tm);
+  } catch (const ThermoError&) {
+    return true;
+  }
+}
+
+void Tracer::record(const std::vector<double>& X, int iterations) {
+  EnvelopePoint p;
+  p.T = std::exp(X[n_]);
+  p.P = std::exp(X[n_ + 1]);
+  p.yIsVapour = c_.yIsVapour(X.data());
+  p.vapourFraction = p.yIsVapour ? beta_ : 1 - beta_;
+  c_.compositions(X.data(), p.x, p.y);
+  p.residual = c_.residual(X);
+  p.iterations = iterations;
+  out_.points.push_back(std::move(p));
+}
+
+std::size_t Tracer::respecify(std::vector<double>& v) const {
+  const std::size_t s = largestComponent(v, 0, n_ + 2);
+  const double vs = v[s];
+  for (double& e : v) e /= vs;
+  return s;
+}
+
+bool Tracer::slope(const std::vector<double>& X, std::size_t which, std::size_t param, double& g) {
+  std::vector<double> v;
+  if (!c_.sensitivity(X, param, v)) return false;
+  g = v[which];
+  return std::isfinite(g);
+}
+
+bool Tracer::refineStationary(std::vector<double> a, std::vector<double> b, std::size_t which, std::size_t param,
+                              EnvelopeSpecialPoint& out) {
+  double ga, gb;
+  if (!slope(a, which, param, ga) || !slope(b, which, param, gb) || ga * gb > 0) return false;
+  int side = 0;
+  std::vector<double> X;
+  for (int it = 0; it < 60; ++it) {
+    const double Sa = a[param], Sb = b[param];
+    double f = ga / (ga - gb);
+    if (!(f > 0 && f < 1)) f = 0.5;
+    X.resize(a.size());
+    for (std::size_t i = 0; i < X.size(); ++i) X[i] = a[i] + f * (b[i] - a[i]);
+    int iterations;
+    if (!c_.solve(X, param, kMaxNewton, iterations)) return false;
+    double g;
+    if (!slope(X, which, param, g)) return false;
+    if (std::fabs(Sb - Sa) < 1e-13 || g == 0) break;
+    if (g * ga > 0) {
+      a = X;
+      ga = g;
+      if (side == -1) gb /= 2;
+      side = -1;
+    } else {
+      b = X;
+      gb = g;
+      if (side == 1) ga /= 2;
+      side = 1;
+    }
+  }
+  out.found = true;
+  out.T = std::exp(X[n_]);
+  out.P = std::exp(X[n_ + 1]);
+  return true;
+}
+
+bool Tracer::approach(std::vector<double>& X, std::size_t j, double target) {
+  // Halves the distance of ln K_j to zero per step, each start extrapolated along the
+  // sensitivity: the curve bends too much near the point for one long step.
+  std::vector<double> v;
+  for (int step = 0; step < 40; ++step) {
+    const double gap = target - X[j];
+    if (gap == 0) return true;
+    const double move = std::fabs(gap) <= std::fabs(X[j]) / 2 ? gap : std::copysign(std::fabs(X[j]) / 2, gap);
+    if (!c_.sensitivity(X, j, v)) return false;
+    for (std::size_t i = 0; i < X.size(); ++i) X[i] += v[i] * move;
+    X[j] = X[j] - v[j] * move + move;
+    int iterations;
+    const bool ok = c_.solve(X, j, 40, iterations);
+    if (!ok) return false;
+  }
+  return false;
+}
+
+void Tracer::locateCritical(const std::vector<double>& a, const std::vector<double>& b) {
+  // The ln K that changes most across the step is the curve's parameter through the point;
+  // T and P are smooth in it, so four points at +-d and +-2d extrapolate to ln K = 0 with an
+  // error of order d^4.
+  std::size_t j = 0;
+  for (std::size_t i = 1; i < n_; ++i)
+    if (std::fabs(b[i] - a[i]) > std::fabs(b[j] - a[j])) j = i;
+  const double offsets[4] = {2 * kCriticalOffset, kCriticalOffset, kCriticalOffset, 2 * kCriticalOffset};
+  const double weights[4] = {-1.0 / 6, 2.0 / 3, 2.0 / 3, -1.0 / 6};
+  double lnT = 0, lnP = 0;
+  std::vector<double> X;
+  for (int k = 0; k < 4; ++k) {
+    if (k == 0) X = a;
+    if (k == 2) X = b;
+    const double target = std::copysign(offsets[k], X[j]);
+    if (!approach(X, j, target)) return;
+    lnT += weights[k] * X[n_];
+    lnP += weights[k] * X[n_ + 1];
+  }
+  out_.critical.found = true;
+  out_.critical.T = std::exp(lnT);
+  out_.critical.P = std::exp(lnP);
+}
+
+bool Tracer::run(const EnvelopeOptions& options) {
+  const std::size_t n = n_, iT = n, iP = n + 1, m = n + 2;
+  out_.beta = beta_;
+  // The start: the public flash's boundary (or split) at the start pressure.
+  // Where the feed has no split of vapour fraction beta there (a gas whose bubble points lie
+  // below the model's domain), the same curve starts from the other branch: the phase of
+  // amount beta is then the liquid, vapour fraction 1 - beta.
+  FlashResult start;
+  bool yLiquid = false;
+  try {
+    start = flash(m_, z_, {SpecType::Pressure, options.startPressure}, {SpecType::VapourFraction, beta_});
+  } catch (const ThermoError& e) {
+    try {
+      start = flash(m_, z_, {SpecType::Pressure, options.startPressure}, {SpecType::VapourFraction, 1 - beta_});
+      yLiquid = true;
+    } catch (const ThermoError&) {
+      out_.endReason = std::string("no start at the start pressure: ") + e.what();
+      return false;
+    }
+  }
+  const FlashPhase& vap = start.phases[0];
+  const FlashPhase& liq = start.phases[1].present ? start.phases[1] : start.phases[2];
+  if (!vap.present || !liq.present) {
+    out_.endReason = "no start: the flash at " + where(start.T, start.P) + " has no vapour and liquid";
+    return false;
+  }
+  std::vector<double> X(m);
+  for (std::size_t i = 0; i < n; ++i)
+    X[i] = z_[i] > 0 ? (yLiquid ? -1 : 1) * std::log(std::max(vap.x[i], 1e-300) / std::max(liq.x[i], 1e-300)) : 0;
+  X[iT] = std::log(start.T);
+  X[iP] = std::log(options.startPressure);
+  const TemperatureDomain domain = temperatureDomain(m_, z_.data());
+  int iterations = 0;
+  if (!c_.solve(X, iP, 30, iterations)) {
+    out_.endReason = "the start did not converge at " + where(start.T, start.P);
+    return false;
+  }
+  record(X, iterations);
+  std::vector<double> v, prevX = X, travel(m, 0.0);
+  travel[iP] = 1;  // the trace leaves the start upward in P
+  std::size_t spec = iP;
+  if (!c_.sensitivity(X, spec, v)) {
+    out_.endReason = "singular at the start " + where(start.T, start.P);
+    return false;
+  }
+  std::vector<double> prevTangent;  // dX/dt in the direction of travel at the last point
+  double h = kFirstStep;
+  int failures = 0;
+  bool criticalSeen = false, jumpFailed = false;
+  while (static_cast<int>(out_.points.size()) < options.maxPoints) {
+    spec = respecify(v);
+    // Orient: keep moving the way the trace went.
+    double dot = 0;
+    for (std::size_t i = 0; i < m; ++i) dot += v[i] * travel[i];
+    const double sign = dot >= 0 ? 1 : -1;
+    std::vector<double> tangent(v);
+    for (double& e : tangent) e *= sign;
+    if (!prevTangent.empty()) {
+      // A sign change of dlnP or dlnT along the travel marks a stationary point of P or T.
+      for (std::size_t which : {iP, iT}) {
+        if (prevTangent[which] * tangent[which] < 0) {
+          EnvelopeSpecialPoint sp;
+          if (refineStationary(prevX, X, which, which == iP ? iT : iP, sp)) {
+            (which == iP ? out_.pressureExtrema : out_.temperatureExtrema).push_back(sp);
+            EnvelopeSpecialPoint& best = which == iP ? out_.cricondenbar : out_.cricondentherm;
+            const bool higher = which == iP ? sp.P > best.P : sp.T > best.T;
+            if (prevTangent[which] > 0 && (!best.found || higher)) best = sp;
+          }
+        }
+      }
+    }
+    // The step in the specified variable, limited per kind of variable.
+    double dS = h;
+    for (std::size_t i = 0; i < m; ++i) {
+      const double lim = i < n ? kMaxLnKStep : (i == iT ? kMaxLnTStep : kMaxLnPStep);
+      if (std::fabs(tangent[i]) * dS > lim) dS = lim / std::fabs(tangent[i]);
+    }
+    std::size_t useSpec = spec;
+    bool jumping = false;
+    std::vector<double> dir(m), Xn(m);
+    for (std::size_t i = 0; i < m; ++i) dir[i] = tangent[i] * (tangent[spec] > 0 ? 1 : -1);
+    dS *= tangent[spec] > 0 ? 1 : -1;
+    for (std::size_t i = 0; i < m; ++i) Xn[i] = X[i] + dir[i] * dS;
+    // Near the critical point (every ln K small, or the step would carry them through zero)
+    // the largest ln K is specified: stepped halfway to zero while the others are still
+    // large, then to the mirror of its value, over the point.
+    const std::size_t j = largestComponent(X, 0, n);
+    const double lnKj = X[j];
+    const bool nearCritical = std::fabs(lnKj) < kNearCritical || c_.yIsVapour(Xn.data()) != c_.yIsVapour(X.data());
+    if (nearCritical && tangent[j] != 0 && -lnKj / tangent[j] > 0) {
+      useSpec = j;
+      jumping = std::fabs(lnKj) <= kNearCritical && !jumpFailed;
+      for (std::size_t i = 0; i < m; ++i) dir[i] = tangent[i] / tangent[j];
+      dS = std::fabs(lnKj) <= kNearCritical && !jumpFailed ? -2 * lnKj : -lnKj / 2;
+      for (std::size_t i = 0; i < m; ++i) Xn[i] = X[i] + dir[i] * dS;
+    }
+    const bool okSolve = c_.solve(Xn, useSpec, kMaxNewton, iterations);
+    if (!okSolve) {
+      ++failures;
+      if (jumping) jumpFailed = true;
+      h /= 2;
+      if (failures > kMaxFailures || h < kMinStep) {
+        out_.endReason = "steps failed repeatedly beyond " + where(std::exp(X[iT]), std::exp(X[iP]));
+        return true;
+      }
+      continue;
+    }
+    jumpFailed = false;  // a step nearer the point: the jump may be tried again from there
+    // Converged.
+    if (c_.yIsVapour(X.data()) != c_.yIsVapour(Xn.data()) && !criticalSeen) {
+      criticalSeen = true;
+      locateCritical(X, Xn);
+    }
+    const double Tn = std::exp(Xn[iT]), Pn = std::exp(Xn[iP]);
+    for (std::size_t i = 0; i < m; ++i) travel[i] = Xn[i] - X[i];
+    prevX = X;
+    prevTangent = tangent;
+    if (Tn < domain.Tmin || Tn > domain.Tmax) {
+      out_.endReason = "the model's temperature domain ends (" + std::to_string(domain.Tmin) + " to " +
+                       std::to_string(domain.Tmax) + " K) at " + where(Tn, Pn);
+      return true;
+    }
+    if (Pn > kMaxPressure) {
+      out_.endReason = "the model's pressure domain ends at " + where(Tn, Pn);
+      return true;
+    }
+    if (Pn < options.startPressure && travel[iP] < 0) {
+      // Back at the start pressure: the last point exactly there.
+      std::vector<double> Xe(Xn);
+      const double f = (std::log(options.startPressure) - X[iP]) / (Xn[iP] - X[iP]);
+      for (std::size_t i = 0; i < m; ++i) Xe[i] = X[i] + f * (Xn[i] - X[i]);
+      if (c_.solve(Xe, iP, kMaxNewton, iterations)) {
+        record(Xe, iterations);
+        out_.backToStartPressure = true;
+        out_.endReason = "back at the start pressure on the other branch at " +
+                         where(std::exp(Xe[iT]), std::exp(Xe[iP]));
+      } else {
+        out_.endReason = "the last step to the start pressure failed beyond " + where(Tn, Pn);
+      }
+      return true;
+    }
+    if ((beta_ == 0 || beta_ == 1) && !feedStable(Xn)) {
+      // The two phases are in equilibrium but the feed itself splits otherwise here: the
+      // curve has left the boundary of the feed's phase region (a third phase forms first).
+      out_.endReason = "the traced curve leaves the feed's phase boundary (the feed is unstable there) at " +
+                       where(Tn, Pn);
+      return true;
+    }
+    X = Xn;
+    record(X, iterations);
+    if (!c_.sensitivity(X, useSpec, v)) {
+      out_.endReason = "singular sensitivity at " + where(Tn, Pn);
+      return true;
+    }
+    if (jumping) h = std::max(h, std::fabs(dS) / 2);  // past the jump, steps of its size again
+    if (!jumping) {
+      if (iterations <= kFewIterations) h = std::min(h * 1.5, 0.5);
+      if (iterations >= kManyIterations) h *= 0.6;
+    }
+    failures = 0;
+  }
+  out_.endReason = "the trace reached its limit of " + std::to_string(options.maxPoints) + " points";
+  return true;
+}
+
+}  // namespace
+
+bool traceEnvelope(const Mixture& mixture, const std::vector<double>& z, double beta, const EnvelopeOptions& options,
+                   EnvelopeTrace& trace) {
+  trace = EnvelopeTrace{};
+  if (z.size() != mixture.size() || !(beta >= 0 && beta <= 1)) {
+    trace.endReason = "the feed must have one fraction per component and beta lie in [0, 1]";
+    return false;
+  }
+  Tracer t(mixture, z, beta, trace);
+  return t.run(options);
+}
+
+}  // namespace zivare::thermo::equilibrium
