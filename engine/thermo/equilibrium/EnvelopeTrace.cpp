@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/thermo/equilibrium/CriticalPoint.h"
 #include "engine/thermo/equilibrium/EnvelopeCorrector.h"
 #include "engine/thermo/equilibrium/Flash.h"
 #include "engine/thermo/equilibrium/FlashWorkspace.h"
@@ -26,7 +27,7 @@ constexpr int kFewIterations = 3, kManyIterations = 6;
 constexpr double kFirstStep = 0.05, kMinStep = 1e-6;
 constexpr double kMaxLnKStep = 0.3, kMaxLnTStep = 0.03, kMaxLnPStep = 0.15;
 constexpr double kNearCritical = 0.1;    // |ln K| from which the trace jumps over the critical point
-constexpr double kCriticalOffset = 0.003;  // ln K of the points the critical point is extrapolated from
+constexpr double kCriticalOffset = 0.01;  // ln K spacing of the points the critical point is extrapolated from
 constexpr int kMaxFailures = 12;
 
 std::string where(double T, double P) {
@@ -56,6 +57,7 @@ class Tracer {
   // Scales dX/dS so that X[s] is the specified variable and returns s.
   std::size_t respecify(std::vector<double>& v) const;
   void locateCritical(const std::vector<double>& a, const std::vector<double>& b);
+  void criticalByDirectCalculation(const std::vector<double>& a, const std::vector<double>& b);
   // From the converged X, converged points with ln K_j stepped to `target` (same sign).
   bool approach(std::vector<double>& X, std::size_t j, double target);
   // The stationary point of X[which] between the converged points a and b, with X[param]
@@ -170,26 +172,46 @@ bool Tracer::approach(std::vector<double>& X, std::size_t j, double target) {
 
 void Tracer::locateCritical(const std::vector<double>& a, const std::vector<double>& b) {
   // The ln K that changes most across the step is the curve's parameter through the point;
-  // T and P are smooth in it, so four points at +-d and +-2d extrapolate to ln K = 0 with an
-  // error of order d^4.
+  // T and P are smooth in it, so the means of the pairs of points at ln K_j = +-d, +-2d,
+  // +-3d extrapolate in d^2 to ln K_j = 0 with an error of order d^6. d is not smaller
+  // because the corrector's system turns singular toward the point: its converged X carries
+  // the residual magnified by about 1 / ln K^2, which the extrapolation weights carry on.
   std::size_t j = 0;
   for (std::size_t i = 1; i < n_; ++i)
     if (std::fabs(b[i] - a[i]) > std::fabs(b[j] - a[j])) j = i;
-  const double offsets[4] = {2 * kCriticalOffset, kCriticalOffset, kCriticalOffset, 2 * kCriticalOffset};
-  const double weights[4] = {-1.0 / 6, 2.0 / 3, 2.0 / 3, -1.0 / 6};
+  const double multiples[3] = {3, 2, 1};
+  const double weights[3] = {0.05, -0.3, 0.75};  // each side, Lagrange in d^2 at 9, 4, 1
   double lnT = 0, lnP = 0;
-  std::vector<double> X;
-  for (int k = 0; k < 4; ++k) {
-    if (k == 0) X = a;
-    if (k == 2) X = b;
-    const double target = std::copysign(offsets[k], X[j]);
-    if (!approach(X, j, target)) return;
-    lnT += weights[k] * X[n_];
-    lnP += weights[k] * X[n_ + 1];
+  for (const std::vector<double>* side : {&a, &b}) {
+    std::vector<double> X = *side;
+    for (int k = 0; k < 3; ++k) {
+      const double target = std::copysign(multiples[k] * kCriticalOffset, X[j]);
+      if (!approach(X, j, target)) {
+        criticalByDirectCalculation(a, b);
+        return;
+      }
+      lnT += weights[k] * X[n_];
+      lnP += weights[k] * X[n_ + 1];
+    }
   }
   out_.critical.found = true;
   out_.critical.T = std::exp(lnT);
   out_.critical.P = std::exp(lnP);
+}
+
+void Tracer::criticalByDirectCalculation(const std::vector<double>& a, const std::vector<double>& b) {
+  // Where the corrector does not converge near the point, the criteria of the feed itself,
+  // from the middle of the step over it, which must land between the step's ends in T.
+  if (beta_ != 0 && beta_ != 1) return;
+  const double Ta = std::exp(a[n_]), Tb = std::exp(b[n_]);
+  const CriticalPointResult r =
+      criticalPoint(m_, z_, std::sqrt(Ta * Tb), std::exp(0.5 * (a[n_ + 1] + b[n_ + 1])));
+  const double margin = 1e-3 * std::fabs(Tb - Ta);
+  if (!r.found || r.T < std::min(Ta, Tb) - margin || r.T > std::max(Ta, Tb) + margin) return;
+  out_.critical.found = true;
+  out_.critical.fromDirectCalculation = true;
+  out_.critical.T = r.T;
+  out_.critical.P = r.P;
 }
 
 bool Tracer::run(const EnvelopeOptions& options) {

@@ -25,6 +25,9 @@ struct EnvelopePoint {
 struct EnvelopeSpecialPoint {
   bool found = false;
   double T = 0, P = 0;
+  // The critical point only: from the direct calculation of the criteria (CriticalPoint.h),
+  // not the trace's extrapolation, where the corrector failed close to the point.
+  bool fromDirectCalculation = false;
 };
 
 struct EnvelopeOptions {
