@@ -1,6 +1,7 @@
 // Flash cost on the reference natural gas (ng10) and the water + hydrocarbon mixture,
 // each beside one mixture enthalpy call of the same mixture (the baseline of the ratio),
-// and the T-P flash as the component list grows.
+// the T-P flash as the component list grows, and the whole phase envelope of ng10 (dew and
+// bubble branches in one trace through the critical point).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -8,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/thermo/equilibrium/EnvelopeTrace.h"
 #include "engine/thermo/equilibrium/Flash.h"
 
 namespace {
@@ -118,6 +120,26 @@ void BM_ng10_PVF_Half(benchmark::State& s) {
 void BM_ng10_PVF_Dew(benchmark::State& s) {
   runFlash(s, ng10(), {SpecType::Pressure, 2e6}, {SpecType::VapourFraction, 1});
 }
+// The dew-point start traced to the start pressure on the bubble branch, with the critical
+// point, cricondenbar and cricondentherm, in enthalpy calls at the cricondenbar.
+void BM_ng10_Envelope(benchmark::State& state) {
+  const BenchMixture& m = ng10();
+  equilibrium::EnvelopeTrace t;
+  equilibrium::traceEnvelope(*m.mixture, m.z, 1, {}, t);
+  const double enthalpy = secondsPerCall(
+      [&] { benchmark::DoNotOptimize(m.mixture->mixtureProperty(3, 0, t.cricondenbar.T, t.cricondenbar.P, m.z.data())); },
+      20000);
+  const auto t0 = std::chrono::steady_clock::now();
+  std::int64_t n = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(equilibrium::traceEnvelope(*m.mixture, m.z, 1, {}, t));
+    ++n;
+  }
+  const double perTrace = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / n;
+  state.counters["enthalpy_calls"] = perTrace / enthalpy;
+  state.counters["points"] = static_cast<double>(t.points.size());
+}
+
 void BM_waterhc_Enthalpy(benchmark::State& s) { enthalpyCall(s, waterHc(), 300, 2e6); }
 void BM_waterhc_TP_ThreePhase(benchmark::State& s) {
   runFlash(s, waterHc(), {SpecType::Temperature, 300}, {SpecType::Pressure, 2e6});
@@ -141,6 +163,7 @@ BENCHMARK(BM_ng10_TP_TwoPhase)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ng10_PH_TwoPhase)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ng10_PVF_Half)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ng10_PVF_Dew)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ng10_Envelope)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_waterhc_Enthalpy);
 BENCHMARK(BM_waterhc_TP_ThreePhase)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_waterhc_PH_ThreePhase)->Unit(benchmark::kMicrosecond);
