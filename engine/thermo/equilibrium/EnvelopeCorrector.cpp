@@ -31,7 +31,7 @@ EnvelopeCorrector::EnvelopeCorrector(const Mixture& mixture, const double* z, do
   }
   lnTcWeight_.resize(n);
   for (std::size_t i = 0; i < n; ++i) lnTcWeight_[i] = lnTcMean - std::log(m_.component(i).tc);
-  for (auto* v : {&x_, &y_, &xn_, &yn_, &phiX_, &phiY_, &dTX_, &dTY_, &phiXp_, &phiYp_}) v->assign(n, 0);
+  for (auto* v : {&x_, &y_, &xn_, &yn_, &phiX_, &phiY_, &dTX_, &dTY_, &phiXp_, &phiYp_, &tmp_}) v->assign(n, 0);
   jacX_.assign(n * n, 0);
   jacY_.assign(n * n, 0);
   F_.assign(n + 2, 0);
@@ -99,7 +99,7 @@ bool EnvelopeCorrector::evaluate(const std::vector<double>& X, bool yVapour, boo
   const double h = kPressureStep * P;
   std::vector<double>& up = phiYp_;
   std::vector<double>& down = phiXp_;
-  std::vector<double> tmp(n);
+  std::vector<double>& tmp = tmp_;
   m_.lnPhi(T, P + h, yn_.data(), rootY, up.data());
   m_.lnPhi(T, P + h, xn_.data(), rootX, tmp.data());
   for (std::size_t i = 0; i < n; ++i) up[i] -= tmp[i];

@@ -50,7 +50,7 @@ class EnvelopeCorrector {
   std::vector<double> z_;
   double beta_;
   std::vector<double> lnTcWeight_;
-  std::vector<double> x_, y_, xn_, yn_, phiX_, phiY_, dTX_, dTY_, jacX_, jacY_, phiXp_, phiYp_;
+  std::vector<double> x_, y_, xn_, yn_, phiX_, phiY_, dTX_, dTY_, jacX_, jacY_, phiXp_, phiYp_, tmp_;
   std::vector<double> F_, J_, rhs_;
   std::vector<int> pivots_;
 };
