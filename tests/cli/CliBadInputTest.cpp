@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -155,11 +156,22 @@ TEST(CliBadCaseFile, NestingTenThousandDeepIsRefusedWhileReading) {
   }
 }
 
-TEST(CliBadCaseFile, EveryExampleAndTheRefusedFlashCasePassTheSchema) {
+TEST(CliBadCaseFile, EveryExampleAndTheDocumentedOnePassTheSchemaAndRun) {
   for (const char* example : {"natural-gas.json", "sour-gas.json", "water-hydrocarbon.json"}) {
     CliRun run = runKovax(std::string("run --json ") + KOVAX_EXAMPLES_DIR + "/" + example);
     EXPECT_EQ(run.exitCode, 0) << example << ": " << run.err;
   }
+  // The example of docs/case-file.md, as written there.
+  std::ifstream doc(KOVAX_CASE_FILE_DOC);
+  const std::string text{std::istreambuf_iterator<char>(doc), std::istreambuf_iterator<char>()};
+  const std::size_t begin = text.find("```json\n");
+  ASSERT_NE(begin, std::string::npos);
+  const std::size_t end = text.find("```", begin + 8);
+  const std::string path = temporaryPath("documented-case.json");
+  std::ofstream(path) << text.substr(begin + 8, end - begin - 8);
+  CliRun run = runKovax("run " + path);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("flash code 3: status 0"), std::string::npos) << run.out;
 }
 
 TEST(CliEnvelope, CsvToStandardOutputKeepsTheSummaryApart) {
