@@ -2,9 +2,11 @@
 
 #include <cmath>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <ostream>
 
+#include "cli/CaseSchema.h"
 #include "cli/CliError.h"
 #include "cli/FlashReport.h"
 #include "cli/FlashRun.h"
@@ -18,10 +20,11 @@ namespace {
 
 const double kNotGiven = std::numeric_limits<double>::quiet_NaN();
 
-double numberField(const nlohmann::json& j, const char* field, const std::string& where) {
-  if (!j.contains(field)) return kNotGiven;
-  if (!j[field].is_number()) throw BadInput(where + ": '" + field + "' must be a number");
-  return j[field].get<double>();
+// The case has passed the schema: every field is of its type and range, and the keys that
+// go together are there; what is left to check is what only the catalogue and the flash
+// codes know.
+double numberField(const nlohmann::json& j, const char* field) {
+  return j.contains(field) ? j[field].get<double>() : kNotGiven;
 }
 
 StreamInput streamOf(const nlohmann::json& kase) {
@@ -40,17 +43,19 @@ StreamInput streamOf(const nlohmann::json& kase) {
 FlashRequest flashOf(const nlohmann::json& f, const std::string& package, const std::string& where) {
   FlashRequest r;
   if (f.contains("code")) {
-    if (!f["code"].is_number_integer()) throw BadInput(where + ": 'code' must be a whole number 1..6");
     r.code = f["code"].get<int32_t>();
-    r.spec1 = numberField(f, "spec1", where);
-    r.spec2 = numberField(f, "spec2", where);
-    if (std::isnan(r.spec1) || std::isnan(r.spec2)) throw BadInput(where + ": give 'spec1' and 'spec2' with 'code'");
-    double h = numberField(f, "H", where), s = numberField(f, "S", where);
-    r.specificEnthalpy = std::isnan(h) ? 0 : h;
-    r.specificEntropy = std::isnan(s) ? 0 : s;
+    r.spec1 = f["spec1"].get<double>();
+    r.spec2 = f["spec2"].get<double>();
+    r.specificEnthalpy = f.value("H", 0.0);
+    r.specificEntropy = f.value("S", 0.0);
   } else {
-    r = flashRequestFromPair(numberField(f, "T", where), numberField(f, "P", where), numberField(f, "H", where),
-                             numberField(f, "S", where), numberField(f, "VF", where));
+    try {
+      r = flashRequestFromPair(numberField(f, "T"), numberField(f, "P"), numberField(f, "H"), numberField(f, "S"),
+                               numberField(f, "VF"));
+    } catch (const BadInput&) {
+      throw BadInput(where + ": give one pair of T, P, H, S, VF (T-P, P-H, P-VF, T-H, T-VF or P-S), or 'code' with "
+                     "'spec1' and 'spec2' (see docs/case-file.md)");
+    }
   }
   r.package = f.value("package", package);
   r.update = f.value("update", false);
@@ -60,19 +65,11 @@ FlashRequest flashOf(const nlohmann::json& f, const std::string& package, const 
 }  // namespace
 
 nlohmann::json loadCase(const std::string& path) {
-  std::ifstream in(path);
+  std::ifstream in(path, std::ios::binary);
   if (!in) throw BadInput("case file '" + path + "' cannot be read; give the path of a JSON case (see examples/)");
-  nlohmann::json kase;
-  try {
-    in >> kase;
-  } catch (const nlohmann::json::exception& e) {
-    throw BadInput("case file '" + path + "' is not valid JSON: " + e.what());
-  }
-  if (!kase.is_object() || !kase.contains("components") || !kase["components"].is_array())
-    throw BadInput("case file '" + path + "': needs a 'components' list (names or CAS numbers)");
-  if (!kase.contains("flows") && !kase.contains("fractions"))
-    throw BadInput("case file '" + path + "': needs 'flows' (kmol/s) or 'fractions' with 'flow'");
-  return kase;
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  checkCaseText(text, path);
+  return nlohmann::json::parse(text);
 }
 
 nlohmann::json runCase(PluginSession& plugin, const nlohmann::json& kase, bool* failed, std::ostream& diagnostics,
@@ -97,7 +94,7 @@ nlohmann::json runCase(PluginSession& plugin, const nlohmann::json& kase, bool* 
   const nlohmann::json& flashes = kase.contains("flashes") ? kase["flashes"] : none;
   for (std::size_t i = 0; i < flashes.size(); ++i) {
     const std::string where = "flashes[" + std::to_string(i) + "]";
-    FlashRequest r = flashOf(flashes[i], package, where);
+    FlashRequest r = flashOf(flashes[i], package, "/flashes/" + std::to_string(i));
     HostSim_ClearCaptures();
     FlashOutcome o = runFlash(plugin, stream, r);
     nlohmann::json j = flashJson(stream, o);
@@ -118,8 +115,7 @@ nlohmann::json runCase(PluginSession& plugin, const nlohmann::json& kase, bool* 
     nlohmann::json j;
     bool requestFailed = false;
     if (p.value("idealGas", false)) {
-      double t = numberField(p, "T", where);
-      if (std::isnan(t)) throw BadInput(where + ": give 'T' for the ideal-gas requests");
+      const double t = p["T"].get<double>();
       auto outcomes = runBreidl(plugin, stream, p.value("package", package), t);
       j = idealGasJson(outcomes, t);
       for (const auto& o : outcomes) requestFailed = requestFailed || o.status != 0;
@@ -130,9 +126,8 @@ nlohmann::json runCase(PluginSession& plugin, const nlohmann::json& kase, bool* 
       r.code = p.value("code", 3);
       r.mode = p.value("mode", 3);
       r.phase = p.value("phase", 0);
-      r.temperature = numberField(p, "T", where);
-      r.pressure = numberField(p, "P", where);
-      if (std::isnan(r.temperature) || std::isnan(r.pressure)) throw BadInput(where + ": give 'T' and 'P'");
+      r.temperature = p["T"].get<double>();
+      r.pressure = p["P"].get<double>();
       PropertyOutcome o = runTavbre(plugin, stream, r);
       j = propertyJson(stream, r, o);
       requestFailed = o.status != 0;

@@ -84,6 +84,10 @@ Envelope traceEnvelope(PluginSession& plugin, const StreamInput& stream, const s
 void writeEnvelopeCsv(const std::string& path, const Envelope& envelope) {
   std::ofstream out(path);
   if (!out) throw std::runtime_error("cannot write " + path + ": check the folder exists and is writable");
+  writeEnvelopeCsv(out, envelope);
+}
+
+void writeEnvelopeCsv(std::ostream& out, const Envelope& envelope) {
   out << "vapour_fraction,pressure_pa,temperature_k\n";
   out.precision(12);
   for (const auto& line : envelope.lines)

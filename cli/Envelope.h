@@ -2,6 +2,7 @@
 // (VF = 0) and dew (VF = 1) lines, and optionally lines of quality between them.
 #pragma once
 
+#include <iosfwd>
 #include <string>
 #include <vector>
 
@@ -35,5 +36,6 @@ Envelope traceEnvelope(PluginSession& plugin, const StreamInput& stream, const s
 
 // The envelope as CSV rows: vapour fraction, pressure, temperature.
 void writeEnvelopeCsv(const std::string& path, const Envelope& envelope);
+void writeEnvelopeCsv(std::ostream& out, const Envelope& envelope);
 
 }  // namespace kovax::cli

@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli/PackageName.h"
+
 namespace kovax::cli {
 
 void printHostDiagnostics(std::ostream& out);
@@ -14,7 +16,5 @@ nlohmann::json hostDiagnosticsJson();
 
 // The property package the plug-in reported the engine could not load, or "".
 std::string packageTheEngineRefused();
-// The engine's property packages, for messages.
-inline constexpr const char* kEnginePackages = "PR (Peng-Robinson) or SRK (Soave-Redlich-Kwong)";
 
 }  // namespace kovax::cli

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "cli/CliError.h"
+#include "cli/Suggestion.h"
 #include "hostsim/HostControl.h"
 
 namespace kovax::cli {
@@ -90,9 +91,20 @@ StreamInput makeStreamInput(const std::vector<std::string>& components, const st
   StreamInput s;
   for (std::size_t i = 0; i < components.size(); ++i) {
     int index = findComponent(components[i]);
-    if (index < 0)
-      throw BadInput("--components: unknown component '" + components[i] +
-                     "'; use a name or CAS number of the host's catalogue (see 'kovax check --list')");
+    if (index < 0) {
+      std::vector<std::string> catalogue;
+      for (int c = 0; c < HostSim_CatalogueSize(); ++c) catalogue.push_back(HostSim_CatalogueName(c));
+      const std::string near = nearestName(components[i], catalogue);
+      throw BadInput("--components: unknown component '" + components[i] + "'; " +
+                     (near.empty() ? "use a name or CAS number of the host's catalogue (see 'kovax check --list')"
+                                   : "did you mean '" + near + "'?"));
+    }
+    // The host keeps one slot per component: a second mention of one would share it.
+    for (std::size_t j = 0; j < s.components.size(); ++j)
+      if (s.components[j] == HostSim_CatalogueName(index))
+        throw BadInput("--components: '" + components[i] + "' is given twice" +
+                       (components[i] == components[j] ? "" : " (as '" + components[j] + "' before)") +
+                       "; give each component once");
     if (flows[i] < 0 || !std::isfinite(flows[i]))
       throw BadInput("--flows: flow of " + components[i] + " is " + std::to_string(flows[i]) +
                      "; flows must be finite and not negative");

@@ -18,6 +18,7 @@
 #include "cli/FlashRun.h"
 #include "cli/HostTranscript.h"
 #include "cli/NamedPropertyRun.h"
+#include "cli/PackageName.h"
 #include "cli/PropsRun.h"
 #include "cli/Suggestion.h"
 #include "cli/Units.h"
@@ -35,13 +36,14 @@ struct StreamOptions {
   std::string flows;
   std::string fractions;
   std::string flow = "1";
+  CLI::Option* flowOption = nullptr;
 
   void add(CLI::App* app) {
     app->add_option("--components", components, "comma list of CAS numbers (with or without hyphens) or names");
     app->add_option("--flows", flows, "flows, one per component, each with an optional unit (kmol/s, mol/s, kmol/h, "
                                       "kg/s, kg/h, t/h; bare: kmol/s)");
     app->add_option("--fractions", fractions, "mole fractions, one per component (with --flow)");
-    app->add_option("--flow", flow, "total flow with --fractions, optional unit as for --flows (bare: kmol/s)");
+    flowOption = app->add_option("--flow", flow, "total flow with --fractions, optional unit as for --flows (bare: kmol/s)");
   }
 
   StreamInput make() const {
@@ -49,6 +51,9 @@ struct StreamOptions {
     std::vector<std::string> names = splitList(components);
     const Quantity flowQuantity{Dimension::MolarFlow, Basis::Molar};
     if (!flows.empty() && !fractions.empty()) throw BadInput("give either --flows or --fractions, not both");
+    if (!flows.empty() && flowOption->count() > 0)
+      throw BadInput("--flow: not used with --flows, which give each component's flow; give --fractions with --flow, "
+                     "or --flows alone");
     if (!flows.empty()) {
       const std::vector<std::string> items = splitList(flows);
       if (items.size() != names.size()) return makeStreamInput(names, parseQuantities("--flows", flows, flowQuantity, 0));
@@ -86,6 +91,7 @@ void throwIfThePackageWasRefused() {
 struct FlashOptions {
   std::string package = "PR";
   int code = 0;
+  bool codeGiven = false;
   std::string spec1, spec2, t, p, h, s, vf, units = "si";
   bool update = false, json = false, csv = false;
 };
@@ -123,20 +129,34 @@ void codeSpecifications(const FlashOptions& fo, const StreamInput& stream, doubl
 }
 
 int flashCommand(const StreamOptions& so, const FlashOptions& fo) {
+  requireKnownPackage("--package", fo.package);
   const UnitSystem system = parseUnitSystem(fo.units);
   StreamInput stream = so.make();
   const double m = stream.molecularWeight();
   const double h = optional("--H", fo.h, {Dimension::Energy, Basis::Mass}, m);
   const double s = optional("--S", fo.s, {Dimension::Entropy, Basis::Mass}, m);
   FlashRequest r;
-  if (fo.code != 0) {
+  if (fo.codeGiven) {
+    const std::string code = "--code " + std::to_string(fo.code);
     if (fo.code < 1 || fo.code > 6) throw BadInput("--code: " + std::to_string(fo.code) + " is not a flash code 1..6");
-    if (fo.spec1.empty() || fo.spec2.empty()) throw BadInput("--code needs --spec1 and --spec2");
+    for (const auto& [option, text] : {std::pair{"--T", fo.t}, {"--P", fo.p}, {"--VF", fo.vf}})
+      if (!text.empty())
+        throw BadInput(std::string(option) + ": not used with " + code +
+                       ", which takes its values from --spec1 and --spec2; give one or the other");
+    if (fo.spec1.empty() || fo.spec2.empty()) throw BadInput(code + " needs --spec1 and --spec2");
     r.code = fo.code;
     codeSpecifications(fo, stream, &r.spec1, &r.spec2);
-    r.specificEnthalpy = std::isnan(h) ? 0 : h;
-    r.specificEntropy = std::isnan(s) ? 0 : s;
+    // Codes 1 and 4 start from the stream's own enthalpy, code 6 from its entropy; the others use neither.
+    const bool takesH = fo.code == 1 || fo.code == 4, takesS = fo.code == 6;
+    if (takesH && std::isnan(h)) throw BadInput(code + " needs --H, the stream's specific enthalpy (bare: J/kg)");
+    if (takesS && std::isnan(s)) throw BadInput(code + " needs --S, the stream's specific entropy (bare: J/(kg K))");
+    if (!takesH && !std::isnan(h)) throw BadInput("--H: not used with " + code + "; only codes 1 and 4 take it");
+    if (!takesS && !std::isnan(s)) throw BadInput("--S: not used with " + code + "; only code 6 takes it");
+    r.specificEnthalpy = takesH ? h : 0;
+    r.specificEntropy = takesS ? s : 0;
   } else {
+    for (const auto& [option, text] : {std::pair{"--spec1", fo.spec1}, {"--spec2", fo.spec2}})
+      if (!text.empty()) throw BadInput(std::string(option) + ": used only with --code N (the host's flash code)");
     r = flashRequestFromPair(optional("--T", fo.t, kTemperature, m), optional("--P", fo.p, kPressure, m), h, s,
                              optional("--VF", fo.vf, kFraction, m));
   }
@@ -167,7 +187,7 @@ int flashCommand(const StreamOptions& so, const FlashOptions& fo) {
 struct PropsOptions {
   std::string package = "PR";
   int code = 3, mode = 3, phase = 0;
-  bool codeGiven = false;
+  bool codeGiven = false, modeGiven = false, phaseGiven = false;
   std::string t, p, properties, units = "si", basis;
   bool idealGas = false, json = false, list = false;
 };
@@ -184,6 +204,13 @@ int propsCommand(const StreamOptions& so, const PropsOptions& po) {
     printNamedPropertyList(std::cout);
     return 0;
   }
+  requireKnownPackage("--package", po.package);
+  if (po.idealGas)
+    for (const auto& [option, given] : {std::pair{"--P", !po.p.empty()}, {"--property", !po.properties.empty()},
+                                        {"--code", po.codeGiven}, {"--mode", po.modeGiven}, {"--phase", po.phaseGiven}})
+      if (given) throw BadInput(std::string(option) + ": not used with --ideal-gas, whose requests take only --T");
+  if (po.phase < 0 || po.phase > 2)
+    throw BadInput("--phase: " + std::to_string(po.phase) + " is not 0 (vapour), 1 (first liquid) or 2 (second liquid)");
   if (po.codeGiven && !po.properties.empty())
     throw BadInput("give either --property NAMES or --code N (the host's property code), not both");
   const OutputUnits units{parseUnitSystem(po.units), parseBasis(po.basis, parseUnitSystem(po.units))};
@@ -249,7 +276,12 @@ int runCommand(const std::string& path, const std::string& outPath, bool json) {
   nlohmann::json kase = loadCase(path);
   PluginSession plugin;
   bool failed = false;
-  nlohmann::json results = runCase(plugin, kase, &failed, std::cerr, std::cout, json || !outPath.empty());
+  nlohmann::json results;
+  try {
+    results = runCase(plugin, kase, &failed, std::cerr, std::cout, json || !outPath.empty());
+  } catch (const BadInput& e) {
+    throw BadInput(path + ": " + e.what());
+  }
   if (!outPath.empty()) {
     std::ofstream out(outPath);
     if (!out) throw BadInput("--out: cannot write '" + outPath + "'");
@@ -264,6 +296,7 @@ int runCommand(const std::string& path, const std::string& outPath, bool json) {
 int envelopeCommand(const StreamOptions& so, const std::string& package, const std::string& outPath,
                     const std::string& csvPath, bool quality, const std::string& pMinText,
                     const std::string& pMaxText) {
+  requireKnownPackage("--package", package);
   StreamInput stream = so.make();
   if (outPath.empty() && csvPath.empty()) throw BadInput("give --out FILE.png|FILE.svg and/or --csv FILE");
   const double pMin = parseQuantity("--pmin", pMinText, kPressure, 0), pMax = parseQuantity("--pmax", pMaxText, kPressure, 0);
@@ -277,11 +310,17 @@ int envelopeCommand(const StreamOptions& so, const std::string& package, const s
   for (std::size_t i = 0; i < stream.components.size(); ++i) title += (i ? ", " : "") + stream.components[i];
   if (title.size() > 90) title = title.substr(0, 87) + "...";
   if (!outPath.empty()) drawEnvelope(outPath, e, title);
-  if (!csvPath.empty()) writeEnvelopeCsv(csvPath, e);
+  // "-" is standard output; the summary then goes to standard error, to keep the CSV whole.
+  const bool csvToOutput = csvPath == "-";
+  if (csvToOutput)
+    writeEnvelopeCsv(std::cout, e);
+  else if (!csvPath.empty())
+    writeEnvelopeCsv(csvPath, e);
+  std::ostream& summary = csvToOutput ? std::cerr : std::cout;
   for (const auto& l : e.lines)
-    std::cout << "VF = " << l.vapourFraction << ": " << l.points.size() << " points\n";
+    summary << "VF = " << l.vapourFraction << ": " << l.points.size() << " points\n";
   if (e.hasCriticalRegion)
-    std::cout << "critical region near T = " << e.critical.temperature << " K, P = " << e.critical.pressure << " Pa\n";
+    summary << "critical region near T = " << e.critical.temperature << " K, P = " << e.critical.pressure << " Pa\n";
   return 0;
 }
 
@@ -304,7 +343,7 @@ int main(int argc, char** argv) {
   CLI::App* flash = app.add_subcommand("flash", "one flash of a stream through KOVAX_BREFLSH");
   flash->add_option("--package", fo.package, "property package (PR or SRK)");
   flashStream.add(flash);
-  flash->add_option("--code", fo.code, "host flash code 1..6, with --spec1 and --spec2 in host units");
+  CLI::Option* flashCodeOption = flash->add_option("--code", fo.code, "host flash code 1..6, with --spec1 and --spec2 in host units");
   flash->add_option("--spec1", fo.spec1, "first value: P (codes 1, 3, 6) or T (2, 4, 5), optional unit");
   flash->add_option("--spec2", fo.spec2, "second value: P (2), VF (3, 5), duty W (1, 4; or per amount, e.g. kJ/kg), "
                                          "entropy flow W/K (6; or per amount)");
@@ -327,8 +366,9 @@ int main(int argc, char** argv) {
   props->add_flag("--list", po.list, "list the property names, their units and host codes");
   props->add_option("--basis", po.basis, "molar or mass, for H, S, G, V, Cp (default: molar with si, mass with engineering)");
   CLI::Option* codeOption = props->add_option("--code", po.code, "the host's property code (values in host units)");
-  props->add_option("--mode", po.mode, "1 value, 2 temperature derivative, 3 both");
-  props->add_option("--phase", po.phase, "phase handed to the engine: 0 vapour, 1 liquid");
+  CLI::Option* modeOption = props->add_option("--mode", po.mode, "1 value, 2 temperature derivative, 3 both");
+  CLI::Option* phaseOption =
+      props->add_option("--phase", po.phase, "phase handed to the engine: 0 vapour, 1 first liquid, 2 second liquid");
   props->add_option("--units", po.units, unitsHelp);
   props->add_flag("--ideal-gas", po.idealGas, "the six ideal-gas requests of KOVAX_BREIDL for each component");
   props->add_flag("--json", po.json, "JSON output");
@@ -342,7 +382,7 @@ int main(int argc, char** argv) {
   envelope->add_option("--package", envelopePackage, "property package (PR or SRK)");
   envelopeStream.add(envelope);
   envelope->add_option("--out", envelopeOut, "picture file, .png or .svg");
-  envelope->add_option("--csv", envelopeCsv, "the points as CSV");
+  envelope->add_option("--csv", envelopeCsv, "the points as CSV (- for standard output)");
   envelope->add_flag("--quality", quality, "also the lines VF = 0.25, 0.5, 0.75");
   envelope->add_option("--pmin", pMin, "lowest pressure (bare: Pa)");
   envelope->add_option("--pmax", pMax, "highest pressure searched (bare: Pa)");
@@ -393,6 +433,9 @@ int main(int argc, char** argv) {
   try {
     HostSim_Reset();
     po.codeGiven = codeOption->count() > 0;
+    po.modeGiven = modeOption->count() > 0;
+    po.phaseGiven = phaseOption->count() > 0;
+    fo.codeGiven = flashCodeOption->count() > 0;
     if (*flash) return flashCommand(flashStream, fo);
     if (*props) return propsCommand(propsStream, po);
     if (*run) return runCommand(casePath, outPath, runJson);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -41,6 +42,24 @@ const BadInputCase kCases[] = {
     {"property name", "props --components methane --fractions 1 --T 300 --P 1e5 --property entalpy", "entalpy"},
     {"code and property", "props --components methane --fractions 1 --T 300 --P 1e5 --code 3 --property H", "--code"},
     {"basis", "props --components methane --fractions 1 --T 300 --P 1e5 --property H --basis volume", "volume"},
+    // Options that contradict or would be ignored, and names the plug-in must not see.
+    {"code with T and P", "flash --components methane --flows 1 --code 2 --spec1 300 --spec2 1e5 --T 100 --P 5",
+     "--T: not used with --code 2"},
+    {"code with VF", "flash --components methane --flows 1 --code 3 --spec1 1e5 --spec2 0.5 --VF 1", "--VF"},
+    {"code 1 without H", "flash --components methane --flows 1 --code 1 --spec1 1e5 --spec2 0", "--code 1 needs --H"},
+    {"code 6 without S", "flash --components methane --flows 1 --code 6 --spec1 1e5 --spec2 0", "--code 6 needs --S"},
+    {"code 2 with H", "flash --components methane --flows 1 --code 2 --spec1 300 --spec2 1e5 --H 5", "--H: not used"},
+    {"spec1 without code", "flash --components methane --flows 1 --T 300 --P 1e5 --spec1 3", "--spec1"},
+    {"flow beside flows", "flash --components methane --flows 1 --flow 5 --T 300 --P 1e5", "--flow: not used"},
+    {"duplicate component", "flash --components methane,methane --flows 1,1 --T 300 --P 1e5", "'methane' is given twice"},
+    {"component twice by CAS", "flash --components methane,74-82-8 --flows 1,1 --T 300 --P 1e5", "'74-82-8'"},
+    {"component near miss", "flash --components metane --flows 1 --T 300 --P 1e5", "did you mean 'methane'?"},
+    {"empty package", "flash --package '' --components methane --flows 1 --T 300 --P 1e5", "SRK"},
+    {"package near miss", "flash --package pr --components methane --flows 1 --T 300 --P 1e5", "did you mean 'PR'?"},
+    {"props package", "props --package srk --components methane --fractions 1 --T 300 --P 1e5", "'SRK'"},
+    {"envelope package", "envelope --package SKR --components methane --fractions 1 --csv -", "did you mean 'SRK'?"},
+    {"props phase", "props --components methane --fractions 1 --T 300 --P 1e5 --phase 5", "--phase: 5"},
+    {"ideal gas with P", "props --components methane --fractions 1 --T 300 --P 1e5 --ideal-gas", "--P"},
 };
 
 class CliBadInput : public ::testing::TestWithParam<BadInputCase> {};
@@ -63,6 +82,106 @@ INSTANTIATE_TEST_SUITE_P(Table, CliBadInput, ::testing::ValuesIn(kCases),
                            return name;
                          });
 
+// A case file the schema refuses: one line naming the file and the JSON path, exit code 2.
+struct BadCaseFile {
+  const char* name;
+  const char* text;
+  const char* mentions;
+};
+
+#define KOVAX_STREAM R"("components": ["methane", "ethane"], "fractions": [0.5, 0.5])"
+const BadCaseFile kCaseFiles[] = {
+    {"unknown key", "{" KOVAX_STREAM R"(, "flash": [])" "}", "/flash: unknown key 'flash'; did you mean 'flashes'?"},
+    {"unknown flash key", "{" KOVAX_STREAM R"(, "flashes": [{"T": 300, "p": 1e5}]})", "/flashes/0/p: unknown key"},
+    {"code past int32", "{" KOVAX_STREAM R"(, "flashes": [{"code": 4294967298, "spec1": 1e5, "spec2": 300}]})",
+     "/flashes/0/code: 4294967298 is out of range 1..6"},
+    {"fractional code", "{" KOVAX_STREAM R"(, "flashes": [{"code": 3.7, "spec1": 1e5, "spec2": 0.5}]})",
+     "/flashes/0/code: 3.7 is not an integer"},
+    {"string for number", "{" KOVAX_STREAM R"(, "flashes": [{"T": "300", "P": 1e5}]})", "/flashes/0/T: '300' is not a number"},
+    {"trailing text", "{" KOVAX_STREAM "} {}", "text after the case's closing brace"},
+    {"not JSON", "{" KOVAX_STREAM ",}", "line 1"},
+    {"flows and fractions", "{" KOVAX_STREAM R"(, "flows": [1, 1]})", "'flows' and 'fractions' contradict"},
+    {"no stream", R"({"components": ["methane"]})", "needs 'flows' or 'fractions'"},
+    {"flow without fractions", R"({"components": ["methane"], "flows": [1], "flow": 2})", "/flow: 'flow' is given without"},
+    {"key twice", "{" KOVAX_STREAM R"(, "package": "PR", "package": "SRK"})", "/package: 'package' is given twice"},
+    {"package near miss", "{" KOVAX_STREAM R"(, "package": "pr"})", "/package: 'pr' is not one of PR, SRK; did you mean 'PR'?"},
+    {"duplicate component", R"({"components": ["methane", "methane"], "flows": [1, 1]})", "'methane' is given twice"},
+    {"code with T", "{" KOVAX_STREAM R"(, "flashes": [{"code": 2, "spec1": 300, "spec2": 1e5, "T": 3}]})", "/flashes/0:"},
+    {"code 1 without H", "{" KOVAX_STREAM R"(, "flashes": [{"code": 1, "spec1": 1e5, "spec2": 0}]})", "/flashes/0:"},
+    {"spec1 without code", "{" KOVAX_STREAM R"(, "flashes": [{"spec1": 1e5, "T": 300}]})", "/flashes/0/spec1:"},
+    {"one specification", "{" KOVAX_STREAM R"(, "flashes": [{"T": 300}]})", "/flashes/0: give one pair"},
+    {"vapour fraction", "{" KOVAX_STREAM R"(, "flashes": [{"P": 1e5, "VF": 1.5}]})", "/flashes/0/VF: 1.5 is out of range 0..1"},
+    {"phase", "{" KOVAX_STREAM R"(, "properties": [{"T": 300, "P": 1e5, "phase": 5}]})", "/properties/0/phase: 5"},
+    {"ideal gas with P", "{" KOVAX_STREAM R"(, "properties": [{"idealGas": true, "T": 300, "P": 1e5}]})",
+     "/properties/0:"},
+    {"property without P", "{" KOVAX_STREAM R"(, "properties": [{"T": 300}]})", "/properties/0:"},
+    {"nested too deep", "{" KOVAX_STREAM R"(, "flashes": [{"T": [300], "P": 1e5}]})", "/flashes/0/T: nested deeper"},
+    {"root not an object", "[]", "/: a list is not an object"},
+    {"unknown component", R"({"components": ["metane"], "flows": [1]})", "did you mean 'methane'?"},
+};
+#undef KOVAX_STREAM
+
+class CliBadCaseFile : public ::testing::TestWithParam<BadCaseFile> {};
+
+TEST_P(CliBadCaseFile, OneLineNamingTheFileAndThePath) {
+  const BadCaseFile& c = GetParam();
+  const std::string path = temporaryPath("bad-case.json");
+  std::ofstream(path) << c.text;
+  CliRun run = runKovax("run " + path);
+  EXPECT_EQ(run.exitCode, 2) << run.err;
+  EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "not one line: " << run.err;
+  EXPECT_EQ(run.err.rfind("kovax: " + path + ": ", 0), 0u) << run.err;
+  EXPECT_NE(run.err.find(c.mentions), std::string::npos) << run.err;
+  EXPECT_TRUE(run.out.empty()) << run.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CliBadCaseFile, ::testing::ValuesIn(kCaseFiles),
+                         [](const ::testing::TestParamInfo<BadCaseFile>& info) {
+                           std::string name = info.param.name;
+                           for (char& ch : name)
+                             if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return name;
+                         });
+
+TEST(CliBadCaseFile, NestingTenThousandDeepIsRefusedWhileReading) {
+  // Deep enough to overflow a reader that recurses; refused at the fourth level instead.
+  for (const char* open : {"[", "{\"a\":"}) {
+    const std::string path = temporaryPath("deep-case.json");
+    std::string text;
+    for (int i = 0; i < 10000; ++i) text += open;
+    std::ofstream(path) << text;
+    CliRun run = runKovax("run " + path);
+    EXPECT_EQ(run.exitCode, 2) << run.err;
+    EXPECT_NE(run.err.find("nested deeper than a case file goes"), std::string::npos) << run.err;
+  }
+}
+
+TEST(CliBadCaseFile, EveryExampleAndTheDocumentedOnePassTheSchemaAndRun) {
+  for (const char* example : {"natural-gas.json", "sour-gas.json", "water-hydrocarbon.json"}) {
+    CliRun run = runKovax(std::string("run --json ") + KOVAX_EXAMPLES_DIR + "/" + example);
+    EXPECT_EQ(run.exitCode, 0) << example << ": " << run.err;
+  }
+  // The example of docs/case-file.md, as written there.
+  std::ifstream doc(KOVAX_CASE_FILE_DOC);
+  const std::string text{std::istreambuf_iterator<char>(doc), std::istreambuf_iterator<char>()};
+  const std::size_t begin = text.find("```json\n");
+  ASSERT_NE(begin, std::string::npos);
+  const std::size_t end = text.find("```", begin + 8);
+  const std::string path = temporaryPath("documented-case.json");
+  std::ofstream(path) << text.substr(begin + 8, end - begin - 8);
+  CliRun run = runKovax("run " + path);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("flash code 3: status 0"), std::string::npos) << run.out;
+}
+
+TEST(CliEnvelope, CsvToStandardOutputKeepsTheSummaryApart) {
+  CliRun run = runKovax("envelope --components methane,ethane --fractions 0.5,0.5 --csv -");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.out.rfind("vapour_fraction,pressure_pa,temperature_k\n", 0), 0u) << run.out.substr(0, 200);
+  EXPECT_EQ(run.out.find("points"), std::string::npos);
+  EXPECT_NE(run.err.find("VF = 0: "), std::string::npos) << run.err;
+}
+
 TEST(CliHelp, EverySubcommandHasHelp) {
   for (const char* sub : {"flash", "props", "run", "envelope", "check"}) {
     CliRun run = runKovax(std::string(sub) + " --help");
@@ -71,17 +190,18 @@ TEST(CliHelp, EverySubcommandHasHelp) {
   }
 }
 
-TEST(CliFailure, UnknownPackageShowsTheHostsLinesThenNamesThePackage) {
-  // The plug-in reports the package it could not load; the host shows it; the command says
-  // what is allowed and exits as for bad input.
+TEST(CliFailure, UnknownPackageIsRefusedBeforeThePlugInSeesIt) {
+  // The command knows the engine's packages: an unknown one never reaches the host, and the
+  // line says which there are.
   for (const char* command : {"flash --package NOPE --components methane,ethane --flows 1,1 --T 300 --P 1e5",
-                              "props --package NOPE --components methane,ethane --fractions 1,1 --T 300 --P 1e5"}) {
+                              "props --package NOPE --components methane,ethane --fractions 1,1 --T 300 --P 1e5",
+                              "envelope --package NOPE --components methane,ethane --fractions 1,1 --csv -"}) {
     CliRun run = runKovax(command);
     EXPECT_EQ(run.exitCode, 2) << command;
-    EXPECT_NE(run.err.find("[host history]  Failed to load BRE property package NOPE"), std::string::npos) << run.err;
-    const std::string last = run.err.substr(run.err.rfind('\n', run.err.size() - 2) + 1);
-    EXPECT_NE(last.find("'NOPE'"), std::string::npos) << last;
-    EXPECT_NE(last.find("SRK"), std::string::npos) << last;
+    EXPECT_EQ(run.err.find("[host"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("'NOPE'"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("SRK"), std::string::npos) << run.err;
+    EXPECT_TRUE(run.out.empty()) << run.out;
   }
 }
 
