@@ -1,97 +1,212 @@
 #include "cli/Envelope.h"
 
+#include <dlfcn.h>
+
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
+#include <ostream>
 #include <stdexcept>
 
-#include "cli/FlashRun.h"
-#include "hostsim/HostControl.h"
+#include "cli/CliError.h"
+#include "cli/PluginSession.h"
+#include "engine/com/ZivAreEnvelope.h"
 
 namespace kovax::cli {
 
 namespace {
 
-bool flashAt(PluginSession& plugin, const StreamInput& stream, const std::string& package, double p, double vf,
-             double* t) {
-  FlashRequest r;
-  r.package = package;
-  r.code = 3;
-  r.spec1 = p;
-  r.spec2 = vf;
-  HostSim_ClearCaptures();
-  FlashOutcome o = runFlash(plugin, stream, r);
-  if (o.status != 0 || !std::isfinite(o.temperature)) return false;
-  *t = o.temperature;
-  return true;
+using TraceRoutine = decltype(&ZivAre_TraceEnvelope);
+
+// The engine as installed beside the command; its envelope operation needs no registration.
+TraceRoutine engineTraceRoutine() {
+  const std::string path = PluginSession::libraryFolder() + "/zivare.so";
+  void* engine = dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL);
+  if (!engine) {
+    const char* reason = dlerror();
+    throw std::runtime_error("engine (ZivAre) library not found: " + path + " (" + (reason ? reason : "unknown") +
+                             "); build the target zivare");
+  }
+  auto routine = reinterpret_cast<TraceRoutine>(dlsym(engine, "ZivAre_TraceEnvelope"));
+  if (!routine) throw std::runtime_error(path + " does not export ZivAre_TraceEnvelope; rebuild the target zivare");
+  return routine;
 }
 
-EnvelopeLine traceLine(PluginSession& plugin, const StreamInput& stream, const std::string& package, double vf,
-                       double pMin, double pMax) {
-  EnvelopeLine line{vf, {}};
-  double p = pMin, t = 0;
-  double lastGood = 0;
-  const double growth = 1.12;
-  while (p <= pMax) {
-    if (!flashAt(plugin, stream, package, p, vf, &t)) break;
-    line.points.push_back({p, t});
-    lastGood = p;
-    p *= growth;
+int32_t casInteger(const std::string& cas) {
+  std::string digits;
+  for (char c : cas)
+    if (c != '-') digits += c;
+  return static_cast<int32_t>(std::stol(digits));
+}
+
+EnvelopeSpecialPoint special(const ZivAreEnvelopeSpecialPoint& s) {
+  return {s.found != 0, s.fromDirectCalculation != 0, s.temperature, s.pressure};
+}
+
+void collectPoint(void* context, const ZivAreEnvelopePoint* p) {
+  auto& lines = *static_cast<std::vector<EnvelopeLine>*>(context);
+  if (lines.size() <= static_cast<std::size_t>(p->line)) lines.resize(static_cast<std::size_t>(p->line) + 1);
+  lines[static_cast<std::size_t>(p->line)].points.push_back(
+      {p->vapourFraction, p->temperature, p->pressure, p->vapourDensity, p->liquidDensity});
+}
+
+void collectLine(void* context, const ZivAreEnvelopeLine* l) {
+  auto& lines = *static_cast<std::vector<EnvelopeLine>*>(context);
+  if (lines.size() <= static_cast<std::size_t>(l->line)) lines.resize(static_cast<std::size_t>(l->line) + 1);
+  EnvelopeLine& line = lines[static_cast<std::size_t>(l->line)];
+  line.vapourFraction = l->beta;
+  line.started = l->started != 0;
+  line.backToStartPressure = l->backToStartPressure != 0;
+  line.vapourPressureCurve = l->vapourPressureCurve != 0;
+  line.critical = special(l->critical);
+  line.cricondenbar = special(l->cricondenbar);
+  line.cricondentherm = special(l->cricondentherm);
+  line.endReason = l->endReason ? l->endReason : "";
+}
+
+std::string number(double v) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.17g", v);
+  return text;
+}
+
+const char* kindOf(const EnvelopeLine& line, const EnvelopePoint& p) {
+  if (line.vapourPressureCurve) return "vapour-pressure";
+  if (p.vapourFraction == 0) return "bubble";
+  if (p.vapourFraction == 1) return "dew";
+  return "quality";
+}
+
+nlohmann::json specialJson(const EnvelopeSpecialPoint& s) {
+  if (!s.found) return nullptr;
+  return {{"temperature_k", s.temperature}, {"pressure_pa", s.pressure}};
+}
+
+std::string fixed(double v, int digits) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.*f", digits, v);
+  return text;
+}
+
+void writeSpecial(std::ostream& out, const char* name, const EnvelopeSpecialPoint& s, const char* ifMissing) {
+  out << name << ": ";
+  if (!s.found) {
+    out << ifMissing << '\n';
+    return;
   }
-  if (lastGood > 0 && p <= pMax) {
-    // Close in on the highest pressure where the line still exists.
-    double low = lastGood, high = p;
-    for (int i = 0; i < 12; ++i) {
-      double mid = 0.5 * (low + high);
-      // A point far from the line's last one lies on another branch of the boundary.
-      if (flashAt(plugin, stream, package, mid, vf, &t) &&
-          std::fabs(t - line.points.back().temperature) < 0.02 * line.points.back().temperature) {
-        line.points.push_back({mid, t});
-        low = mid;
-      } else {
-        high = mid;
-      }
-    }
-  }
-  return line;
+  out << "T = " << fixed(s.temperature, 3) << " K, P = " << fixed(s.pressure / 1e6, 5) << " MPa"
+      << (s.fromDirectCalculation ? " (from the critical criteria directly)" : "") << '\n';
 }
 
 }  // namespace
 
-Envelope traceEnvelope(PluginSession& plugin, const StreamInput& stream, const std::string& package,
-                       const std::vector<double>& vapourFractions, double pMin, double pMax) {
+std::vector<double> parseQualities(const std::string& option, const std::string& text) {
+  std::vector<double> q = parseNumbers(option, text);
+  if (q.empty()) throw BadInput(option + ": give a comma list of vapour fractions between 0 and 1, e.g. 0.25,0.5,0.75");
+  for (std::size_t i = 0; i < q.size(); ++i) {
+    if (!(q[i] > 0 && q[i] < 1))
+      throw BadInput(option + ": vapour fraction " + number(q[i]) +
+                     " must lie strictly between 0 and 1 (the bubble and dew lines are always traced)");
+    for (std::size_t j = 0; j < i; ++j)
+      if (q[j] == q[i]) throw BadInput(option + ": vapour fraction " + number(q[i]) + " is given twice");
+  }
+  return q;
+}
+
+Envelope traceEnvelope(const StreamInput& stream, const std::string& package, const std::vector<double>& qualities,
+                       double startPressure) {
+  TraceRoutine trace = engineTraceRoutine();
+  std::vector<int32_t> cas;
+  for (const std::string& c : stream.cas) cas.push_back(casInteger(c));
+  const std::vector<double> z = stream.fractions();
+  // A line of quality q passes the critical point and comes back as the line of 1 - q: one
+  // trace serves both when both are asked for.
+  std::vector<double> betas = {1.0};
+  for (double q : qualities)
+    if (std::none_of(betas.begin(), betas.end(), [q](double b) { return std::fabs(b - (1 - q)) < 1e-12; }))
+      betas.push_back(q);
   Envelope e;
-  for (double vf : vapourFractions) e.lines.push_back(traceLine(plugin, stream, package, vf, pMin, pMax));
-  const EnvelopeLine* bubble = nullptr;
-  const EnvelopeLine* dew = nullptr;
-  for (const auto& l : e.lines) {
-    if (l.vapourFraction == 0.0) bubble = &l;
-    if (l.vapourFraction == 1.0) dew = &l;
-  }
-  if (bubble && dew && !bubble->points.empty() && !dew->points.empty()) {
-    const EnvelopePoint& b = bubble->points.back();
-    const EnvelopePoint& d = dew->points.back();
-    // Both lines stop short of the highest pressure searched where they close in on each other.
-    if (b.pressure < pMax && d.pressure < pMax) {
-      e.hasCriticalRegion = true;
-      e.bubbleEnd = b;
-      e.dewEnd = d;
-      e.critical = {0.5 * (b.pressure + d.pressure), 0.5 * (b.temperature + d.temperature)};
-    }
-  }
+  e.startPressure = startPressure;
+  char message[512];
+  const int32_t status = trace(package.c_str(), static_cast<int32_t>(cas.size()), cas.data(), z.data(),
+                               static_cast<int32_t>(betas.size()), betas.data(), startPressure, collectPoint,
+                               collectLine, &e.lines, message, sizeof message);
+  if (status == ZIVARE_ENVELOPE_BAD_INPUT) throw BadInput(std::string("the engine refuses the envelope: ") + message);
+  if (status != ZIVARE_ENVELOPE_OK) throw std::runtime_error(message);
+  if (e.lines.empty()) throw std::runtime_error("the engine traced no envelope line");
   return e;
 }
 
 void writeEnvelopeCsv(const std::string& path, const Envelope& envelope) {
   std::ofstream out(path);
-  if (!out) throw std::runtime_error("cannot write " + path + ": check the folder exists and is writable");
+  if (!out) throw BadInput("--csv: cannot write '" + path + "': check the folder exists and is writable");
   writeEnvelopeCsv(out, envelope);
 }
 
 void writeEnvelopeCsv(std::ostream& out, const Envelope& envelope) {
-  out << "vapour_fraction,pressure_pa,temperature_k\n";
-  out.precision(12);
-  for (const auto& line : envelope.lines)
-    for (const auto& p : line.points) out << line.vapourFraction << ',' << p.pressure << ',' << p.temperature << '\n';
+  out << "kind,line,vapour_fraction,temperature_k,pressure_pa,vapour_density_kg_m3,liquid_density_kg_m3\n";
+  for (std::size_t l = 0; l < envelope.lines.size(); ++l) {
+    const EnvelopeLine& line = envelope.lines[l];
+    for (const EnvelopePoint& p : line.points)
+      out << kindOf(line, p) << ',' << l << ',' << number(p.vapourFraction) << ',' << number(p.temperature) << ','
+          << number(p.pressure) << ',' << number(p.vapourDensity) << ',' << number(p.liquidDensity) << '\n';
+  }
+  const EnvelopeLine& b = envelope.boundary();
+  const std::pair<const char*, const EnvelopeSpecialPoint*> specials[] = {
+      {"critical", &b.critical}, {"cricondenbar", &b.cricondenbar}, {"cricondentherm", &b.cricondentherm}};
+  for (const auto& [name, s] : specials)
+    if (s->found) out << name << ",0,," << number(s->temperature) << ',' << number(s->pressure) << ",,\n";
+}
+
+nlohmann::json envelopeJson(const Envelope& envelope) {
+  nlohmann::json lines = nlohmann::json::array();
+  for (const EnvelopeLine& line : envelope.lines) {
+    nlohmann::json points = nlohmann::json::array();
+    for (const EnvelopePoint& p : line.points)
+      points.push_back({{"kind", kindOf(line, p)},
+                        {"vapour_fraction", p.vapourFraction},
+                        {"temperature_k", p.temperature},
+                        {"pressure_pa", p.pressure},
+                        {"vapour_density_kg_m3", p.vapourDensity},
+                        {"liquid_density_kg_m3", p.liquidDensity}});
+    lines.push_back({{"vapour_fraction", line.vapourFraction},
+                     {"started", line.started},
+                     {"back_to_start_pressure", line.backToStartPressure},
+                     {"vapour_pressure_curve", line.vapourPressureCurve},
+                     {"end_reason", line.endReason},
+                     {"points", points}});
+  }
+  const EnvelopeLine& b = envelope.boundary();
+  nlohmann::json critical = specialJson(b.critical);
+  if (b.critical.found) critical["from_direct_calculation"] = b.critical.fromDirectCalculation;
+  return {{"start_pressure_pa", envelope.startPressure},
+          {"critical", critical},
+          {"cricondenbar", specialJson(b.cricondenbar)},
+          {"cricondentherm", specialJson(b.cricondentherm)},
+          {"lines", lines}};
+}
+
+void writeEnvelopeSummary(std::ostream& out, const Envelope& envelope) {
+  const EnvelopeLine& b = envelope.boundary();
+  writeSpecial(out, "critical point", b.critical, "not found (the trace did not pass it)");
+  writeSpecial(out, "cricondenbar", b.cricondenbar, "not found");
+  writeSpecial(out, "cricondentherm", b.cricondentherm,
+               b.critical.found ? "not refined (it lies within the step over the critical point)" : "not found");
+  for (const EnvelopeLine& line : envelope.lines) {
+    if (line.vapourPressureCurve)
+      out << "vapour-pressure curve";
+    else if (line.vapourFraction == 1)
+      out << "dew and bubble lines";
+    else
+      out << "VF = " << line.vapourFraction << " (past the critical point VF = " << 1 - line.vapourFraction << ")";
+    out << ": " << line.points.size() << " points";
+    if (!line.started)
+      out << "; no start at " << fixed(envelope.startPressure / 1e6, 5) << " MPa: " << line.endReason << '\n';
+    else
+      out << (line.backToStartPressure ? "; back at the start pressure: " : "; ended early: ") << line.endReason
+          << '\n';
+  }
 }
 
 }  // namespace kovax::cli

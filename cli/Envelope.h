@@ -1,41 +1,63 @@
-// The phase envelope of a mixture from P-VF flashes through the plug-in: the bubble
-// (VF = 0) and dew (VF = 1) lines, and optionally lines of quality between them.
+// The phase envelope of a mixture traced by the engine itself (ZivAre_TraceEnvelope, beside
+// the interfaces the plug-in uses): the bubble and dew lines as one trace through the
+// critical point, lines of quality between them, and the special points, as CSV or JSON.
 #pragma once
 
 #include <iosfwd>
 #include <string>
 #include <vector>
 
-#include "cli/PluginSession.h"
+#include <nlohmann/json.hpp>
+
 #include "cli/StreamInput.h"
 
 namespace kovax::cli {
 
 struct EnvelopePoint {
-  double pressure, temperature;
+  double vapourFraction = 0;  // of the feed: the line's own, or 1 minus it past the critical point
+  double temperature = 0, pressure = 0;
+  double vapourDensity = 0, liquidDensity = 0;  // kg/m3
+};
+
+struct EnvelopeSpecialPoint {
+  bool found = false;
+  bool fromDirectCalculation = false;
+  double temperature = 0, pressure = 0;
 };
 
 struct EnvelopeLine {
-  double vapourFraction;
-  std::vector<EnvelopePoint> points;  // ascending pressure, up to the last that converged
+  double vapourFraction = 0;  // as asked: 1 is the dew line, which the trace follows round to the bubble line
+  bool started = false;
+  bool backToStartPressure = false;
+  bool vapourPressureCurve = false;  // one component: bubble and dew are its vapour-pressure curve
+  EnvelopeSpecialPoint critical, cricondenbar, cricondentherm;
+  std::string endReason;
+  std::vector<EnvelopePoint> points;  // in traced order
 };
 
 struct Envelope {
-  std::vector<EnvelopeLine> lines;
-  // Where the bubble and dew lines stop converging as they approach each other: the
-  // critical region lies between their last points.
-  bool hasCriticalRegion = false;
-  EnvelopePoint critical{0, 0};
-  EnvelopePoint bubbleEnd{0, 0}, dewEnd{0, 0};
+  double startPressure = 0;
+  std::vector<EnvelopeLine> lines;  // lines[0]: the dew and bubble lines
+  const EnvelopeLine& boundary() const { return lines.front(); }
 };
 
-// Marches each line upward in pressure from `pMin` by `growth` until the flash stops
-// converging, then closes in on that pressure by bisection.
-Envelope traceEnvelope(PluginSession& plugin, const StreamInput& stream, const std::string& package,
-                       const std::vector<double>& vapourFractions, double pMin, double pMax);
+// The vapour fractions of --quality: a comma list, each strictly between 0 and 1, none twice.
+std::vector<double> parseQualities(const std::string& option, const std::string& text);
 
-// The envelope as CSV rows: vapour fraction, pressure, temperature.
+// Traces the dew and bubble lines (from the dew point at startPressure) and one line per
+// quality, in the engine loaded from the executable's folder. BadInput for what the engine
+// refuses, std::runtime_error when the engine cannot be loaded or the trace fails.
+Envelope traceEnvelope(const StreamInput& stream, const std::string& package, const std::vector<double>& qualities,
+                       double startPressure);
+
+// One row per traced point (kind bubble, dew, quality or vapour-pressure) and one per
+// special point (critical, cricondenbar, cricondentherm), numbers to 17 digits.
 void writeEnvelopeCsv(const std::string& path, const Envelope& envelope);
 void writeEnvelopeCsv(std::ostream& out, const Envelope& envelope);
+nlohmann::json envelopeJson(const Envelope& envelope);
+
+// What a person reads: the special points with their values, each line's points and where
+// and why it ended.
+void writeEnvelopeSummary(std::ostream& out, const Envelope& envelope);
 
 }  // namespace kovax::cli

@@ -51,7 +51,44 @@ void colourOf(cairo_t* cr, double vf) {
   else if (vf == 1.0)
     cairo_set_source_rgb(cr, 0.85, 0.25, 0.10);  // dew
   else
-    cairo_set_source_rgb(cr, 0.30 + 0.4 * vf, 0.55, 0.30);
+    cairo_set_source_rgb(cr, 0.10 + 0.60 * vf, 0.60 - 0.45 * vf, 0.15 + 0.55 * vf);  // green to purple
+}
+
+std::string lineLabel(const EnvelopeLine& line, double vf) {
+  char label[64];
+  if (line.vapourPressureCurve)
+    std::snprintf(label, sizeof label, "vapour-pressure curve");
+  else if (vf == 0.0)
+    std::snprintf(label, sizeof label, "bubble line (VF = 0)");
+  else if (vf == 1.0)
+    std::snprintf(label, sizeof label, "dew line (VF = 1)");
+  else
+    std::snprintf(label, sizeof label, "VF = %g", vf);
+  return label;
+}
+
+// A run of one vapour fraction: where the fraction changes between two traced points the
+// trace has passed the critical point, which joins the two runs.
+struct Run {
+  double vapourFraction;
+  std::vector<std::pair<double, double>> tp;  // K, MPa
+};
+
+std::vector<Run> runsOf(const EnvelopeLine& line) {
+  std::vector<Run> runs;
+  for (const EnvelopePoint& p : line.points) {
+    if (runs.empty() || runs.back().vapourFraction != p.vapourFraction) {
+      if (!runs.empty() && line.critical.found) {
+        const std::pair<double, double> c{line.critical.temperature, line.critical.pressure / 1e6};
+        runs.back().tp.push_back(c);
+        runs.push_back({p.vapourFraction, {c}});
+      } else {
+        runs.push_back({p.vapourFraction, {}});
+      }
+    }
+    runs.back().tp.emplace_back(p.temperature, p.pressure / 1e6);
+  }
+  return runs;
 }
 
 void draw(cairo_t* cr, const Envelope& e, const std::string& title) {
@@ -59,10 +96,9 @@ void draw(cairo_t* cr, const Envelope& e, const std::string& title) {
   for (const auto& l : e.lines)
     for (const auto& pt : l.points) {
       t.add(pt.temperature);
-      p.add(pt.pressure / 1e6);
+      p.add(pt.pressure / 1e6 * 1.05);
     }
-  if (e.hasCriticalRegion) p.add(std::max(e.bubbleEnd.pressure, e.dewEnd.pressure) / 1e6 * 1.12);
-  if (t.lo > t.hi) throw std::runtime_error("the envelope has no points: no P-VF flash converged");
+  if (t.lo > t.hi) throw std::runtime_error("the envelope has no points: " + e.boundary().endReason);
   t.round();
   p.lo = 0;
   p.round();
@@ -75,7 +111,7 @@ void draw(cairo_t* cr, const Envelope& e, const std::string& title) {
   cairo_set_line_width(cr, 1);
 
   // Grid, ticks and tick labels.
-  char label[64];
+  char label[96];
   cairo_set_font_size(cr, 13);
   for (double v = t.lo; v <= t.hi + 1e-9; v += t.step()) {
     cairo_set_source_rgb(cr, 0.88, 0.88, 0.88);
@@ -114,54 +150,74 @@ void draw(cairo_t* cr, const Envelope& e, const std::string& title) {
   cairo_move_to(cr, kLeft, 36);
   cairo_show_text(cr, title.c_str());
 
-  // The lines, each with a legend entry.
-  cairo_set_line_width(cr, 2.2);
+  // The lines as traced (nothing past where a line ended), each fraction once in the legend.
+  std::vector<std::pair<double, std::string>> legend;
+  for (const auto& l : e.lines)
+    for (const Run& r : runsOf(l)) {
+      colourOf(cr, r.vapourFraction);
+      cairo_set_line_width(cr, r.vapourFraction == 0 || r.vapourFraction == 1 ? 2.4 : 1.5);
+      cairo_move_to(cr, x(r.tp[0].first), y(r.tp[0].second));
+      for (const auto& pt : r.tp) cairo_line_to(cr, x(pt.first), y(pt.second));
+      cairo_stroke(cr);
+      const bool listed = std::any_of(legend.begin(), legend.end(), [&](const auto& e) { return e.first == r.vapourFraction; });
+      if (!listed) legend.emplace_back(r.vapourFraction, lineLabel(l, r.vapourFraction));
+    }
+  std::sort(legend.begin(), legend.end());
   double legendY = kTop + 20;
-  for (const auto& l : e.lines) {
-    if (l.points.empty()) continue;
-    std::vector<EnvelopePoint> pts = l.points;
-    std::sort(pts.begin(), pts.end(), [](const EnvelopePoint& a, const EnvelopePoint& b) { return a.pressure < b.pressure; });
-    colourOf(cr, l.vapourFraction);
-    cairo_move_to(cr, x(pts[0].temperature), y(pts[0].pressure / 1e6));
-    for (const auto& pt : pts) cairo_line_to(cr, x(pt.temperature), y(pt.pressure / 1e6));
+  cairo_set_font_size(cr, 13);
+  for (const auto& [vf, text] : legend) {
+    colourOf(cr, vf);
+    cairo_set_line_width(cr, 2.2);
+    cairo_move_to(cr, kLeft + 15, legendY);
+    cairo_line_to(cr, kLeft + 45, legendY);
     cairo_stroke(cr);
-    cairo_move_to(cr, kWidth - kRight - 170, legendY);
-    cairo_line_to(cr, kWidth - kRight - 140, legendY);
-    cairo_stroke(cr);
-    cairo_set_font_size(cr, 13);
     cairo_set_source_rgb(cr, 0, 0, 0);
-    if (l.vapourFraction == 0.0)
-      std::snprintf(label, sizeof label, "bubble line (VF = 0)");
-    else if (l.vapourFraction == 1.0)
-      std::snprintf(label, sizeof label, "dew line (VF = 1)");
-    else
-      std::snprintf(label, sizeof label, "VF = %g", l.vapourFraction);
-    cairo_move_to(cr, kWidth - kRight - 132, legendY + 4);
-    cairo_show_text(cr, label);
+    cairo_move_to(cr, kLeft + 53, legendY + 4);
+    cairo_show_text(cr, text.c_str());
     legendY += 20;
   }
-  if (e.hasCriticalRegion) {
-    // The lines are not traced through the critical point: a dashed closure joins their ends.
-    cairo_set_source_rgb(cr, 0.45, 0.1, 0.55);
-    cairo_set_line_width(cr, 1.6);
-    const double dash[] = {6.0, 4.0};
-    cairo_set_dash(cr, dash, 2, 0);
-    cairo_new_path(cr);
-    cairo_move_to(cr, x(e.bubbleEnd.temperature), y(e.bubbleEnd.pressure / 1e6));
-    cairo_curve_to(cr, x(e.bubbleEnd.temperature), y(e.dewEnd.pressure / 1e6 * 1.08),
-                   x(e.dewEnd.temperature), y(e.dewEnd.pressure / 1e6 * 1.04), x(e.dewEnd.temperature),
-                   y(e.dewEnd.pressure / 1e6));
-    cairo_stroke(cr);
-    cairo_set_dash(cr, nullptr, 0, 0);
-    cairo_set_font_size(cr, 13);
-    cairo_move_to(cr, x(e.critical.temperature) - 45, y(e.dewEnd.pressure / 1e6 * 1.08) - 8);
-    cairo_show_text(cr, "critical region");
+
+  // The special points of the dew and bubble lines, each marked and labelled with its values.
+  const EnvelopeLine& b = e.boundary();
+  struct Mark {
+    const char* name;
+    const EnvelopeSpecialPoint* point;
+    double dx, dy;  // label offset
+  };
+  const Mark marks[] = {{"critical point", &b.critical, -150, -14},
+                        {"cricondenbar", &b.cricondenbar, 10, -14},
+                        {"cricondentherm", &b.cricondentherm, 10, 18}};
+  for (const Mark& m : marks) {
+    if (!m.point->found) continue;
+    const double px = x(m.point->temperature), py = y(m.point->pressure / 1e6);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    if (m.point == &b.critical) {
+      cairo_arc(cr, px, py, 5.5, 0, 2 * M_PI);
+      cairo_fill(cr);
+    } else {
+      cairo_rectangle(cr, px - 4.5, py - 4.5, 9, 9);
+      cairo_set_line_width(cr, 1.8);
+      cairo_stroke(cr);
+    }
+    std::snprintf(label, sizeof label, "%s %.1f K, %.3f MPa", m.name, m.point->temperature, m.point->pressure / 1e6);
+    cairo_text_extents_t size;
+    cairo_text_extents(cr, label, &size);
+    // Kept inside the frame: a label that would cross its right edge goes left of the mark.
+    const double lx = px + m.dx + size.width > x(t.hi) - 4 ? px - 10 - size.width : px + m.dx;
+    cairo_move_to(cr, lx, py + m.dy);
+    cairo_show_text(cr, label);
   }
 }
 
 }  // namespace
 
+void checkPictureName(const std::string& option, const std::string& path) {
+  if (!endsWith(path, ".svg") && !endsWith(path, ".png"))
+    throw BadInput(option + ": '" + path + "' must end in .png or .svg");
+}
+
 void drawEnvelope(const std::string& path, const Envelope& envelope, const std::string& title) {
+  checkPictureName("--out", path);
   cairo_surface_t* surface = nullptr;
   const bool svg = endsWith(path, ".svg");
   if (svg)

@@ -294,33 +294,32 @@ int runCommand(const std::string& path, const std::string& outPath, bool json) {
 }
 
 int envelopeCommand(const StreamOptions& so, const std::string& package, const std::string& outPath,
-                    const std::string& csvPath, bool quality, const std::string& pMinText,
-                    const std::string& pMaxText) {
+                    const std::string& csvPath, bool json, const std::string& qualityText,
+                    const std::string& pMinText) {
   requireKnownPackage("--package", package);
   StreamInput stream = so.make();
-  if (outPath.empty() && csvPath.empty()) throw BadInput("give --out FILE.png|FILE.svg and/or --csv FILE");
-  const double pMin = parseQuantity("--pmin", pMinText, kPressure, 0), pMax = parseQuantity("--pmax", pMaxText, kPressure, 0);
-  if (!(pMin > 0) || !(pMax > pMin)) throw BadInput("--pmin and --pmax: need 0 < pmin < pmax (Pa)");
-  loadIntoHost(stream);
-  PluginSession plugin;
-  std::vector<double> lines = {0.0, 1.0};
-  if (quality) lines.insert(lines.end(), {0.25, 0.5, 0.75});
-  Envelope e = traceEnvelope(plugin, stream, package, lines, pMin, pMax);
+  if (outPath.empty() && csvPath.empty() && !json)
+    throw BadInput("give --out FILE.png|FILE.svg, --csv FILE (- for standard output) and/or --json");
+  if (json && csvPath == "-") throw BadInput("--json and --csv -: both would write to standard output; give --csv FILE");
+  const std::vector<double> qualities =
+      qualityText == "none" ? std::vector<double>{} : parseQualities("--quality", qualityText);
+  const double pStart = parseQuantity("--pmin", pMinText, kPressure, 0);
+  if (!(pStart > 0) || !std::isfinite(pStart))
+    throw BadInput("--pmin: '" + pMinText + "' must be a pressure above zero (the lines start and end there)");
+  if (!outPath.empty()) checkPictureName("--out", outPath);
+  Envelope e = traceEnvelope(stream, package, qualities, pStart);
   std::string title = "Phase envelope, " + package + ": ";
   for (std::size_t i = 0; i < stream.components.size(); ++i) title += (i ? ", " : "") + stream.components[i];
   if (title.size() > 90) title = title.substr(0, 87) + "...";
   if (!outPath.empty()) drawEnvelope(outPath, e, title);
   // "-" is standard output; the summary then goes to standard error, to keep the CSV whole.
-  const bool csvToOutput = csvPath == "-";
-  if (csvToOutput)
+  const bool toOutput = csvPath == "-" || json;
+  if (csvPath == "-")
     writeEnvelopeCsv(std::cout, e);
   else if (!csvPath.empty())
     writeEnvelopeCsv(csvPath, e);
-  std::ostream& summary = csvToOutput ? std::cerr : std::cout;
-  for (const auto& l : e.lines)
-    summary << "VF = " << l.vapourFraction << ": " << l.points.size() << " points\n";
-  if (e.hasCriticalRegion)
-    summary << "critical region near T = " << e.critical.temperature << " K, P = " << e.critical.pressure << " Pa\n";
+  if (json) std::cout << envelopeJson(e).dump(2) << '\n';
+  writeEnvelopeSummary(toOutput ? std::cerr : std::cout, e);
   return 0;
 }
 
@@ -334,8 +333,8 @@ int main(int argc, char** argv) {
   StreamOptions flashStream, propsStream, envelopeStream;
   FlashOptions fo;
   PropsOptions po;
-  std::string envelopePackage = "PR", pMin = "1e5", pMax = "5e7";
-  bool runJson = false, quality = false, list = false;
+  std::string envelopePackage = "PR", pMin = "1e5", quality = "0.25,0.5,0.75";
+  bool runJson = false, envelopeAsJson = false, list = false;
   std::string casePath, outPath, envelopeOut, envelopeCsv, checkComponent = "methane", helpTopic;
   const char* const unitsHelp = "output units of the table: si (host units) or engineering (degC, bar, kJ/kg, "
                                 "kJ/(kg K), kg/m3)";
@@ -378,14 +377,16 @@ int main(int argc, char** argv) {
   run->add_option("--out", outPath, "write the results as JSON to this file");
   run->add_flag("--json", runJson, "print the results as JSON");
 
-  CLI::App* envelope = app.add_subcommand("envelope", "the phase envelope from P-VF flashes, as a picture and CSV");
+  CLI::App* envelope =
+      app.add_subcommand("envelope", "the phase envelope traced by the engine, as a picture, CSV or JSON");
   envelope->add_option("--package", envelopePackage, "property package (PR or SRK)");
   envelopeStream.add(envelope);
   envelope->add_option("--out", envelopeOut, "picture file, .png or .svg");
   envelope->add_option("--csv", envelopeCsv, "the points as CSV (- for standard output)");
-  envelope->add_flag("--quality", quality, "also the lines VF = 0.25, 0.5, 0.75");
-  envelope->add_option("--pmin", pMin, "lowest pressure (bare: Pa)");
-  envelope->add_option("--pmax", pMax, "highest pressure searched (bare: Pa)");
+  envelope->add_flag("--json", envelopeAsJson, "the lines and special points as JSON on standard output");
+  envelope->add_option("--quality", quality, "vapour fractions of the quality lines, a comma list in (0, 1), or none "
+                                             "(default 0.25,0.5,0.75)");
+  envelope->add_option("--pmin", pMin, "the pressure the lines start from and end at (bare: Pa; default 1e5)");
 
   CLI::App* check = app.add_subcommand("check", "the installation check and a one-component property request");
   check->add_option("--component", checkComponent, "the component to ask for");
@@ -440,7 +441,7 @@ int main(int argc, char** argv) {
     if (*props) return propsCommand(propsStream, po);
     if (*run) return runCommand(casePath, outPath, runJson);
     if (*envelope)
-      return envelopeCommand(envelopeStream, envelopePackage, envelopeOut, envelopeCsv, quality, pMin, pMax);
+      return envelopeCommand(envelopeStream, envelopePackage, envelopeOut, envelopeCsv, envelopeAsJson, quality, pMin);
     if (*check) return checkCommand(checkComponent, list, std::cout);
   } catch (const BadInput& e) {
     std::cerr << "kovax: " << e.what() << '\n';

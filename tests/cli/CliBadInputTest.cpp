@@ -177,9 +177,9 @@ TEST(CliBadCaseFile, EveryExampleAndTheDocumentedOnePassTheSchemaAndRun) {
 TEST(CliEnvelope, CsvToStandardOutputKeepsTheSummaryApart) {
   CliRun run = runKovax("envelope --components methane,ethane --fractions 0.5,0.5 --csv -");
   ASSERT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_EQ(run.out.rfind("vapour_fraction,pressure_pa,temperature_k\n", 0), 0u) << run.out.substr(0, 200);
+  EXPECT_EQ(run.out.rfind("kind,line,vapour_fraction,temperature_k,pressure_pa,", 0), 0u) << run.out.substr(0, 200);
   EXPECT_EQ(run.out.find("points"), std::string::npos);
-  EXPECT_NE(run.err.find("VF = 0: "), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("dew and bubble lines: "), std::string::npos) << run.err;
 }
 
 TEST(CliHelp, EverySubcommandHasHelp) {

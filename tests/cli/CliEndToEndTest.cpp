@@ -124,8 +124,8 @@ TEST(CliEnvelope, DrawsAPictureWithBothLines) {
   std::string line;
   int bubble = 0, dew = 0;
   while (std::getline(rows, line)) {
-    if (line.rfind("0,", 0) == 0) ++bubble;
-    if (line.rfind("1,", 0) == 0) ++dew;
+    if (line.rfind("bubble,", 0) == 0) ++bubble;
+    if (line.rfind("dew,", 0) == 0) ++dew;
   }
   EXPECT_GT(bubble, 10);
   EXPECT_GT(dew, 10);
