@@ -308,6 +308,11 @@ int envelopeCommand(const StreamOptions& so, const std::string& package, const s
     throw BadInput("--pmin: '" + pMinText + "' must be a pressure above zero (the lines start and end there)");
   if (!outPath.empty()) checkPictureName("--out", outPath);
   Envelope e = traceEnvelope(stream, package, qualities, pStart);
+  if (e.boundary().points.empty()) {
+    // Nothing to draw or write: the engine's reason says why and what to change.
+    std::cerr << "kovax: no envelope traced: " << e.boundary().endReason << '\n';
+    return kExitFailure;
+  }
   std::string title = "Phase envelope, " + package + ": ";
   for (std::size_t i = 0; i < stream.components.size(); ++i) title += (i ? ", " : "") + stream.components[i];
   if (title.size() > 90) title = title.substr(0, 87) + "...";

@@ -107,7 +107,7 @@ void traceVapourPressureCurve(const Mixture& m, std::size_t i, double startPress
   ZivAreEnvelopeLine summary{};
   summary.vapourPressureCurve = 1;
   std::string reason;
-  const double tLow = std::max(c.domainTmin, 0.25 * c.tc), tHigh = c.tc * (1 - 1e-9);
+  const double tLow = std::max(c.domainTmin, 0.5 * c.tc), tHigh = c.tc * (1 - 1e-9);
   if (!(startPressure < c.pc)) {
     reason = "no vapour-pressure curve above the start pressure: " + c.name + " has Pc " + number(c.pc) +
              " Pa, at or below the start pressure " + number(startPressure) + " Pa";
