@@ -198,13 +198,15 @@ void writeEnvelopeSummary(std::ostream& out, const Envelope& envelope) {
       out << "vapour-pressure curve";
     else if (line.vapourFraction == 1)
       out << "dew and bubble lines";
+    else if (line.vapourFraction == 0.5)
+      out << "VF = 0.5";
     else
       out << "VF = " << line.vapourFraction << " (past the critical point VF = " << 1 - line.vapourFraction << ")";
     out << ": " << line.points.size() << " points";
     if (!line.started)
       out << "; no start at " << fixed(envelope.startPressure / 1e6, 5) << " MPa: " << line.endReason << '\n';
     else
-      out << (line.backToStartPressure ? "; back at the start pressure: " : "; ended early: ") << line.endReason
+      out << (line.backToStartPressure || line.vapourPressureCurve ? "; " : "; ended early: ") << line.endReason
           << '\n';
   }
 }
