@@ -4,13 +4,15 @@
 //   - against the engine's own Solve on a stream prepared once, followed by the same
 //     read-back calls (GetValue 2, 3, 4, 0, 1; per phase present GetComposition, three
 //     CalcMixture, GetPhaseValue 11).
-// Report: overhead = time(plug-in) / time(direct) - 1, benchmarks side by side.
+// Report: overhead = time(plug-in) / time(direct) - 1, benchmarks side by side; --calls=N
+// for instruction counts with callgrind.
 #include <benchmark/benchmark.h>
 
 #include "bench/DirectEngine.h"
 #include "bench/PairedTiming.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <iterator>
 #include <stdexcept>
 #include <string>
@@ -174,9 +176,55 @@ void BM_Breflsh_vs_Solve_PH(benchmark::State& state) { paired(state, {1, kP, 0.0
 BENCHMARK(BM_Breflsh_vs_Solve_TP)->Iterations(2000)->UseManualTime();
 BENCHMARK(BM_Breflsh_vs_Solve_PH)->Iterations(1000)->UseManualTime();
 
+// ---- fixed call counts for callgrind ---------------------------------------------------------
+
+template <class Way>
+__attribute__((noinline)) void run(Way& way, long calls) {
+  for (long k = 0; k < calls; ++k) way();
+}
+// Each makes its own way, so that the four stay distinct functions (the compiler merges
+// identical ones) and callgrind names each.
+__attribute__((noinline)) bool counted_breflsh_tp(long calls) {
+  PlugInFlash w{2, kT, kP};
+  run(w, calls);
+  return w.status == 0;
+}
+__attribute__((noinline)) bool counted_direct_tp(long calls) {
+  DirectFlash w{0, kT, 1, kP};
+  run(w, calls);
+  return SUCCEEDED(w.failed);
+}
+__attribute__((noinline)) bool counted_breflsh_ph(long calls) {
+  PlugInFlash w{1, kP, 0.0};
+  run(w, calls);
+  return w.status == 0;
+}
+__attribute__((noinline)) bool counted_direct_ph(long calls) {
+  DirectFlash w{1, kP, 26, kH};
+  run(w, calls);
+  return SUCCEEDED(w.failed);
+}
+
+int runCounted(long calls) {
+  // One of each first, so that what is made once is not counted.
+  PlugInFlash warmTp{2, kT, kP}, warmPh{1, kP, 0.0};
+  DirectFlash warmDirectTp{0, kT, 1, kP}, warmDirectPh{1, kP, 26, kH};
+  warmTp();
+  warmDirectTp();
+  warmPh();
+  warmDirectPh();
+  const bool warm = warmTp.status == 0 && warmPh.status == 0 && SUCCEEDED(warmDirectTp.failed) &&
+                    SUCCEEDED(warmDirectPh.failed);
+  const bool ok = warm && counted_breflsh_tp(calls) && counted_direct_tp(calls) && counted_breflsh_ph(calls) &&
+                  counted_direct_ph(calls);
+  std::printf("%ld calls of each way%s\n", calls, ok ? "" : ": A FLASH FAILED");
+  return ok ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const long calls = kovax::bench::countedCalls(argc, argv)) return runCounted(calls);
   benchmark::Initialize(&argc, argv);
   kovax::bench::PairedReporter reporter("plugin", "direct");
   benchmark::RunSpecifiedBenchmarks(&reporter);

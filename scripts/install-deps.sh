@@ -2,12 +2,12 @@
 # Installs what the project needs on a Debian machine: the native compilers and libraries,
 # the mingw-w64 cross compiler, Wine (32-bit) for the Windows tests, GoogleTest sources,
 # Google Benchmark, clang with libFuzzer, and the command line's libraries (argument parsing,
-# JSON, the case file's schema validator, drawing). Installs only what is missing; as root
+# JSON, the case file's schema validator, drawing) and valgrind for bench/run-instructions.sh. Installs only what is missing; as root
 # with apt-get, otherwise it prints the commands to run and stops with an error. With --native
 # only what the native build needs.
 set -euo pipefail
 
-native_packages=(g++ make cmake pkg-config googletest libbenchmark-dev libcli11-dev nlohmann-json3-dev rapidjson-dev libcairo2-dev)
+native_packages=(g++ make cmake pkg-config googletest libbenchmark-dev libcli11-dev nlohmann-json3-dev rapidjson-dev libcairo2-dev valgrind)
 windows_packages=(clang libclang-rt-14-dev g++-mingw-w64-i686-posix wine wine32:i386)
 mode="${1:-all}"
 case "$mode" in

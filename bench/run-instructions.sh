@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# Instructions per operation, counted by callgrind on the benchmarks already built (it builds
+# nothing): the engine's flashes of ng10 (bench/engine_flash_bench.cpp), and the plug-in's
+# KOVAX_TAVBRE, KOVAX_BREIDL and KOVAX_BREFLSH each beside the engine calls they make, made
+# directly over COM (bench/properties_bench.cpp, bench/flash_bench.cpp).
+#
+#   bench/run-instructions.sh [build dir]      (default build/native; build it first with
+#                                               cmake --preset native && cmake --build --preset native)
+#
+# valgrind comes from scripts/install-deps.sh. Instruction counts do not depend on the load of
+# the machine, unlike times. Environment: CALLS (plug-in calls of each way, default 1000),
+# FLASH_CALLS (default 200), KEEP=1 keeps the callgrind files.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${1:-$root/build/native}"
+bin="$build/bin"
+calls="${CALLS:-1000}"
+flash_calls="${FLASH_CALLS:-200}"
+
+for tool in valgrind callgrind_annotate; do
+  command -v "$tool" >/dev/null ||
+    { echo "run-instructions: $tool not found; run scripts/install-deps.sh --native (as root)" >&2; exit 1; }
+done
+for program in engine_flash_bench properties_bench flash_bench; do
+  [ -x "$bin/$program" ] ||
+    { echo "run-instructions: $bin/$program not found; build with cmake --build --preset native first" >&2; exit 1; }
+done
+
+work="$(mktemp -d)"
+if [ "${KEEP:-0}" = 1 ]; then echo "run-instructions: callgrind files kept in $work"; else trap 'rm -rf "$work"' EXIT; fi
+
+# Runs one program under callgrind and writes the annotated caller tree to $work/<tag>.txt.
+profile() {
+  local tag="$1"
+  shift
+  (cd "$work" && valgrind --tool=callgrind --callgrind-out-file="$work/$tag.cg" "$@" >"$work/$tag.log" 2>&1) ||
+    { echo "run-instructions: '$*' failed under callgrind; its output:" >&2; cat "$work/$tag.log" >&2; exit 1; }
+  callgrind_annotate --inclusive=yes --tree=caller "$work/$tag.cg" >"$work/$tag.txt"
+}
+
+# Inclusive instructions per call of the function whose name matches $2 (an awk regular
+# expression, on the part after the file name), taken from its caller line matching $3 with
+# the most calls: that line's cost divided by its "(Nx)".
+per_call() {
+  awk -v fn="$2" -v caller="$3" '
+    function reset() { best = 0; bestCost = 0 }
+    function cost(line) { c = line; sub(/^ */, "", c); sub(/ .*/, "", c); gsub(/,/, "", c); return c + 0 }
+    BEGIN { reset(); found = 0 }
+    /^ *$/ { reset(); next }
+    / < / {
+      name = $0; sub(/.* < [^:]*:/, "", name)
+      if (name ~ caller && match(name, /\([0-9,]+x\)/)) {
+        n = substr(name, RSTART + 1, RLENGTH - 3); gsub(/,/, "", n)
+        if (n + 0 > best) { best = n + 0; bestCost = cost($0) }
+      }
+      next
+    }
+    / \* / {
+      name = $0; sub(/.* \* [^:]*:/, "", name)
+      if (name ~ fn && best > 0) { printf "%.0f\n", bestCost / best; found = 1; exit }
+      reset()
+    }
+    END { if (!found) exit 1 }' "$work/$1.txt" ||
+    { echo "run-instructions: no call of '$2' from '$3' in the profile of $1" >&2; exit 1; }
+}
+
+# Inclusive instructions of the function matching $2, divided by $3 (the calls it made).
+total_per() {
+  awk -v fn="$2" -v calls="$3" '
+    / \* / {
+      name = $0; sub(/.* \* [^:]*:/, "", name)
+      if (name ~ fn) { c = $0; sub(/^ */, "", c); sub(/ .*/, "", c); gsub(/,/, "", c); printf "%.0f\n", c / calls; found = 1; exit }
+    }
+    END { if (!found) exit 1 }' "$work/$1.txt" ||
+    { echo "run-instructions: no function '$2' in the profile of $1" >&2; exit 1; }
+}
+
+echo "run-instructions: profiling (a minute or two)..." >&2
+for case in TP_TwoPhase PH_TwoPhase PVF_Half; do
+  profile "engine_$case" "$bin/engine_flash_bench" --benchmark_filter="^BM_ng10_${case}\$" --benchmark_min_time=0.02
+done
+profile properties "$bin/properties_bench" --calls="$calls"
+profile flash "$bin/flash_bench" --calls="$flash_calls"
+
+flash_fn='^zivare::thermo::flash\('
+row() { printf '%-44s %14s %14s %10s\n' "$@"; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%+.1f %%", 100 * (a / b - 1) }'; }
+
+echo
+echo "Engine flashes of ng10 (zivare::thermo::flash, instructions per flash)"
+row "flash" "instructions" "" ""
+row "T-P two-phase (250 K, 4 MPa)" "$(per_call engine_TP_TwoPhase "$flash_fn" 'runFlash')" "" ""
+row "P-H two-phase (4 MPa, H at 250 K)" "$(per_call engine_PH_TwoPhase "$flash_fn" 'runFlash')" "" ""
+row "P-VF (2 MPa, vapour fraction 0.5)" "$(per_call engine_PVF_Half "$flash_fn" 'runFlash')" "" ""
+
+echo
+echo "Plug-in routines beside the engine calls they make, made directly (instructions per call)"
+row "routine (engine calls made directly)" "plug-in" "direct" "overhead"
+pair() {
+  local label="$1" tag="$2" plugin direct
+  plugin="$(total_per "$tag" "counted_$3\\(" "$4")"
+  direct="$(total_per "$tag" "counted_$5\\(" "$4")"
+  row "$label" "$plugin" "$direct" "$(ratio "$plugin" "$direct")"
+}
+pair "KOVAX_TAVBRE H, 10 comp. (CalcMixture)" properties tavbre10 "$calls" direct_mixture10
+pair "KOVAX_BREIDL (six CalcPure)" properties breidl "$calls" direct_six_pure
+pair "KOVAX_BREFLSH T-P (Solve + read-back)" flash breflsh_tp "$flash_calls" direct_tp
+pair "KOVAX_BREFLSH P-H (Solve + read-back)" flash breflsh_ph "$flash_calls" direct_ph
+
+echo
+echo "Inside the plug-in's calls (instructions per engine call, from the caller lines)"
+row "engine call" "from plug-in" "direct" ""
+row "PhysProp::CalcMixture (KOVAX_TAVBRE)" "$(per_call properties 'PhysProp::CalcMixture\(' 'KOVAX_CALCULATE|calculate')" \
+  "$(per_call properties 'PhysProp::CalcMixture\(' 'DirectEnthalpy')" ""
+row "PhysProp::CalcPure (KOVAX_BREIDL)" "$(per_call properties 'PhysProp::CalcPure\(' 'KOVAX_|calculate|Tavbre')" \
+  "$(per_call properties 'PhysProp::CalcPure\(' 'DirectSixCalcPure')" ""
+row "Flash::Solve (BREFLSH, T-P and P-H)" "$(per_call flash 'Flash::Solve\(' 'kovax|Kovax|KOVAX')" \
+  "$(per_call flash 'Flash::Solve\(' 'DirectFlash')" ""
