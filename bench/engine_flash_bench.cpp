@@ -110,6 +110,9 @@ void BM_ng10_Enthalpy(benchmark::State& s) { enthalpyCall(s, ng10(), 250, 4e6); 
 void BM_ng10_TP_TwoPhase(benchmark::State& s) {
   runFlash(s, ng10(), {SpecType::Temperature, 250}, {SpecType::Pressure, 4e6});
 }
+void BM_ng10_TP_SinglePhase(benchmark::State& s) {
+  runFlash(s, ng10(), {SpecType::Temperature, 300}, {SpecType::Pressure, 1e5});
+}
 void BM_ng10_PH_TwoPhase(benchmark::State& s) {
   const double H = enthalpyAt(ng10(), 250, 4e6);
   runFlash(s, ng10(), {SpecType::Pressure, 4e6}, {SpecType::Enthalpy, H});
@@ -160,6 +163,7 @@ void BM_sized_TP(benchmark::State& s) {
 
 BENCHMARK(BM_ng10_Enthalpy);
 BENCHMARK(BM_ng10_TP_TwoPhase)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ng10_TP_SinglePhase)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ng10_PH_TwoPhase)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ng10_PVF_Half)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ng10_PVF_Dew)->Unit(benchmark::kMicrosecond);

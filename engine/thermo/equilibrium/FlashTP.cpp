@@ -26,9 +26,7 @@ void setSinglePhase(const double* z, FlashWorkspace& ws) {
 void pinRoots(const Mixture& mixture, double T, double P, FlashWorkspace& ws) {
   for (int k = 0; k < ws.nPhases; ++k) {
     PhaseWork& p = ws.phase[k];
-    p.Z = mixture.lnPhi(T, P, p.x.data(), Root::Stable, p.lnPhi.data());
-    const double zv = mixture.lnPhi(T, P, p.x.data(), Root::Vapour, ws.lnPhiTrial.data());
-    p.root = std::fabs(zv - p.Z) <= 1e-12 * zv ? Root::Vapour : Root::Liquid;
+    p.Z = mixture.lnPhi(T, P, p.x.data(), Root::Stable, p.lnPhi.data(), nullptr, nullptr, &p.root);
   }
 }
 

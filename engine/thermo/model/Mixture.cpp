@@ -185,8 +185,31 @@ PhaseState Mixture::phase(double T, double P, const double* x, Root root) const 
   return out;
 }
 
+namespace {
+
+// Vapour where Z is the largest root within rounding, Liquid otherwise.
+Root rootOf(const MixingState& st, double Z) {
+  const double zv = st.roots.vapour;
+  return std::fabs(zv - Z) <= 1e-12 * zv ? Root::Vapour : Root::Liquid;
+}
+
+}  // namespace
+
+Root Mixture::stableRoot(double T, double P, const double* x, double* Z, double* Zvapour) const {
+  checkTemperature(T);
+  checkPressure(P);
+  checkComposition(*this, x);
+  ScratchBuffer ws(MixtureModel::workspaceSize(*this));
+  MixingState st;
+  MixtureModel::mix(*this, T, P, x, false, ws.data(), st);
+  const double Zs = MixtureModel::chooseRoot(*this, st, Root::Stable);
+  if (Z) *Z = Zs;
+  if (Zvapour) *Zvapour = st.roots.vapour;
+  return rootOf(st, Zs);
+}
+
 double Mixture::lnPhi(double T, double P, const double* x, Root root, double* lnPhi, double* dLnPhidT,
-                      double* dLnPhidn) const {
+                      double* dLnPhidn, Root* rootTaken) const {
   checkTemperature(T);
   checkPressure(P);
   checkComposition(*this, x);
@@ -200,6 +223,7 @@ double Mixture::lnPhi(double T, double P, const double* x, Root root, double* ln
     MixtureModel::lnPhi<0>(*this, st, MixtureModel::rootJets<0>(*this, st, Z), lnPhi, nullptr);
   }
   if (dLnPhidn) MixtureModel::lnPhiCompositionJacobian(*this, st, Z, dLnPhidn);
+  if (rootTaken) *rootTaken = rootOf(st, Z);
   return Z;
 }
 

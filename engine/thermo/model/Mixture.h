@@ -61,8 +61,15 @@ class Mixture {
   // ln phi_i and, where the pointers are given, d ln phi_i / dT and the composition
   // Jacobian d ln phi_i / d n_j (n x n, row-major, for one mole in all) -- the lean
   // path the flash iterates on. Returns Z.
+  // rootTaken, where given, receives which root Z is: Vapour where it is the largest root
+  // (or the only one), Liquid otherwise -- the root to pin a phase to after a Stable call.
   double lnPhi(double T, double P, const double* x, Root root, double* lnPhi, double* dLnPhidT = nullptr,
-               double* dLnPhidn = nullptr) const;
+               double* dLnPhidn = nullptr, Root* rootTaken = nullptr) const;
+
+  // Which root the stable phase at (T, P, x) is on, as rootTaken above, from one mixing
+  // evaluation and no fugacities. Z and Zvapour, where given, receive the stable root's Z
+  // and the largest root.
+  Root stableRoot(double T, double P, const double* x, double* Z = nullptr, double* Zvapour = nullptr) const;
 
   // Molar enthalpy and entropy with their T derivatives (the flash's energy balance).
   void enthalpyEntropy(double T, double P, const double* x, Root root, ValueWithDerivative* H,
