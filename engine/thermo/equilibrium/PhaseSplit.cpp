@@ -219,7 +219,7 @@ SplitStatus newton(const Mixture& mixture, const double* z, double T, double P, 
 void evaluatePhases(const Mixture& mixture, double T, double P, FlashWorkspace& ws, bool jacobian, bool dT) {
   for (int k = 0; k < ws.nPhases; ++k) {
     PhaseWork& p = ws.phase[k];
-    p.Z = mixture.lnPhi(T, P, p.x.data(), p.root, p.lnPhi.data(), dT ? p.dLnPhidT.data() : nullptr,
+    p.Z = mixture.lnPhiIterate(T, P, p.x.data(), p.root, p.lnPhi.data(), dT ? p.dLnPhidT.data() : nullptr,
                         jacobian ? p.jac.data() : nullptr);
   }
 }

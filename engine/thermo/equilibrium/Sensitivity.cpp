@@ -45,9 +45,9 @@ Sensitivity sensitivity(const Mixture& mixture, const double* z, double T, doubl
         rhs[(k - 1) * n + i] = -(ws.phase[k].dLnPhidT[i] - ws.phase[0].dLnPhidT[i]);
   } else {
     double* base = ws.lnPhiSaved.data();
-    mixture.lnPhi(T, P + h, ws.phase[0].x.data(), ws.phase[0].root, base);
+    mixture.lnPhiIterate(T, P + h, ws.phase[0].x.data(), ws.phase[0].root, base);
     for (int k = 1; k < p; ++k) {
-      mixture.lnPhi(T, P + h, ws.phase[k].x.data(), ws.phase[k].root, ws.lnPhiTrial.data());
+      mixture.lnPhiIterate(T, P + h, ws.phase[k].x.data(), ws.phase[k].root, ws.lnPhiTrial.data());
       for (std::size_t i = 0; i < n; ++i)
         rhs[(k - 1) * n + i] =
             -((ws.lnPhiTrial[i] - ws.phase[k].lnPhi[i]) - (base[i] - ws.phase[0].lnPhi[i])) / h;

@@ -33,7 +33,7 @@ double trialState(const Mixture& mixture, Root trialRoot, double T, double P, co
   }
   for (std::size_t i = 0; i < n; ++i) x[i] /= total;
   double* lnPhi = ws.lnPhiTrial.data();
-  mixture.lnPhi(T, P, x, trialRoot, lnPhi, nullptr, jac);
+  mixture.lnPhiIterate(T, P, x, trialRoot, lnPhi, nullptr, jac);
   tm = 1;
   double worst = 0;
   for (std::size_t i = 0; i < n; ++i) {
@@ -111,7 +111,7 @@ bool newtonStationary(const Mixture& mixture, Root trialRoot, double T, double P
 
 void tangentPlaneReference(const Mixture& mixture, double T, double P, const double* z, Root root, double* d,
                            FlashWorkspace& ws) {
-  mixture.lnPhi(T, P, z, root, ws.lnPhiTrial.data());
+  mixture.lnPhiIterate(T, P, z, root, ws.lnPhiTrial.data());
   for (std::size_t i = 0; i < ws.n; ++i) d[i] = z[i] > 0 ? std::log(z[i]) + ws.lnPhiTrial[i] : -1e300;
 }
 
@@ -138,7 +138,7 @@ double stationaryPoint(const Mixture& mixture, double T, double P, const double*
   double tm = 0;
   for (int it = 1; it <= 400 && !budgetSpent(ws); ++it) {
     ++ws.iterations;
-    mixture.lnPhi(T, P, w, trialRoot, lnPhi);
+    mixture.lnPhiIterate(T, P, w, trialRoot, lnPhi);
     tm = 1;
     double change = 0, distance = 0;
     for (std::size_t i = 0; i < n; ++i) {

@@ -66,8 +66,14 @@ class Mixture {
   double lnPhi(double T, double P, const double* x, Root root, double* lnPhi, double* dLnPhidT = nullptr,
                double* dLnPhidn = nullptr, Root* rootTaken = nullptr) const;
 
+  // lnPhi for a solver's iterates, whose compositions come from its own arithmetic: T and P
+  // are checked, the fractions one by one are not; a composition gone non-finite is still
+  // refused (ThermoError(InvalidInput)), from the covolume it gives.
+  double lnPhiIterate(double T, double P, const double* x, Root root, double* lnPhi, double* dLnPhidT = nullptr,
+                      double* dLnPhidn = nullptr, Root* rootTaken = nullptr) const;
+
   // Which root the stable phase at (T, P, x) is on, as rootTaken above, from one mixing
-  // evaluation and no fugacities. Z and Zvapour, where given, receive the stable root's Z
+  // evaluation and no fugacities; checks as lnPhiIterate. Z and Zvapour, where given, receive the stable root's Z
   // and the largest root.
   Root stableRoot(double T, double P, const double* x, double* Z = nullptr, double* Zvapour = nullptr) const;
 
@@ -93,6 +99,8 @@ class Mixture {
 
  private:
   friend class MixtureModel;
+  double lnPhiOfMixing(double T, double P, const double* x, Root root, double* lnPhi, double* dLnPhidT,
+                       double* dLnPhidn, Root* rootTaken) const;
   const PropertyPackage* package_;
   std::vector<const Component*> components_;
   // Per-component constants (a_c, b, m) and the (1 - k_ij) matrix, set up once.
