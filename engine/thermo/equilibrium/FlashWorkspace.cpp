@@ -6,8 +6,11 @@ namespace zivare::thermo::equilibrium {
 
 FlashWorkspace::FlashWorkspace(std::size_t size) : n(size) {
   const std::size_t m = 2 * n + 2;
-  const std::size_t perPhase = 3 * n + n * n;
-  pool_.reset(new double[kMaxPhases * perPhase + 14 * m + m * m]());
+  // Vectors first, zeroed as every solver expects; then the matrices (each phase's
+  // composition Jacobian and the Newton matrix), which every user fills before reading.
+  const std::size_t vectors = kMaxPhases * 3 * n + 14 * m, matrices = kMaxPhases * n * n + m * m;
+  pool_.reset(new double[vectors + matrices]);
+  std::fill_n(pool_.get(), vectors, 0.0);
   double* next = pool_.get();
   auto take = [&next](std::size_t count) {
     const Doubles d(next, count);
@@ -18,11 +21,11 @@ FlashWorkspace::FlashWorkspace(std::size_t size) : n(size) {
     p.x = take(n);
     p.lnPhi = take(n);
     p.dLnPhidT = take(n);
-    p.jac = take(n * n);
   }
   for (auto* v : {&K, &K2, &lnK, &delta, &deltaPrev, &w, &d, &lnPhiTrial, &lnPhiSaved, &trial, &moles, &grad, &step,
                   &sens})
     *v = take(m);
+  for (auto& p : phase) p.jac = take(n * n);
   hess = take(m * m);
   pivots.assign(m, 0);
   for (auto& x : backup.x) x.assign(n, 0);

@@ -51,7 +51,7 @@ struct Split {
 };
 
 // Buffers for one flash, sized once for the mixture and reused by every iteration. The
-// buffers of doubles share one zeroed allocation: a flash that ends at its stability test
+// buffers of doubles share one allocation: a flash that ends at its stability test
 // costs little more than the test.
 struct FlashWorkspace {
   explicit FlashWorkspace(std::size_t n);
