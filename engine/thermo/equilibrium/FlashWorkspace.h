@@ -66,6 +66,7 @@ struct FlashWorkspace {
   // Scratch: K values, trial compositions, Newton system.
   Doubles K, K2, lnK, delta, deltaPrev, w, d, lnPhiTrial, lnPhiSaved, trial;
   Doubles hess, grad, step, moles, sens;
+  Doubles lnFeed;  // ln z of the phase a stability test is testing
   std::vector<int> pivots;
   Split backup;   // a converged split kept while a larger one is tried
   Split backup2;  // the outer loop's last split, the next T-P flash's start
