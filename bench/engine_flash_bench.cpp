@@ -1,4 +1,5 @@
-// Flash cost on the reference natural gas (ng10) and the water + hydrocarbon mixture,
+// Flash cost on the reference natural gas (ng10: split and, at 300 K and 1 bar, one gas phase
+// that only the stability test has to confirm) and the water + hydrocarbon mixture,
 // each beside one mixture enthalpy call of the same mixture (the baseline of the ratio),
 // the T-P flash as the component list grows, and the whole phase envelope of ng10 (dew and
 // bubble branches in one trace through the critical point).
