@@ -1,4 +1,5 @@
-// Flash cost on the reference natural gas (ng10) and the water + hydrocarbon mixture,
+// Flash cost on the reference natural gas (ng10: split and, at 300 K and 1 bar, one gas phase
+// that only the stability test has to confirm) and the water + hydrocarbon mixture,
 // each beside one mixture enthalpy call of the same mixture (the baseline of the ratio),
 // the T-P flash as the component list grows, and the whole phase envelope of ng10 (dew and
 // bubble branches in one trace through the critical point).
@@ -110,6 +111,9 @@ void BM_ng10_Enthalpy(benchmark::State& s) { enthalpyCall(s, ng10(), 250, 4e6); 
 void BM_ng10_TP_TwoPhase(benchmark::State& s) {
   runFlash(s, ng10(), {SpecType::Temperature, 250}, {SpecType::Pressure, 4e6});
 }
+void BM_ng10_TP_SinglePhase(benchmark::State& s) {
+  runFlash(s, ng10(), {SpecType::Temperature, 300}, {SpecType::Pressure, 1e5});
+}
 void BM_ng10_PH_TwoPhase(benchmark::State& s) {
   const double H = enthalpyAt(ng10(), 250, 4e6);
   runFlash(s, ng10(), {SpecType::Pressure, 4e6}, {SpecType::Enthalpy, H});
@@ -160,6 +164,7 @@ void BM_sized_TP(benchmark::State& s) {
 
 BENCHMARK(BM_ng10_Enthalpy);
 BENCHMARK(BM_ng10_TP_TwoPhase)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ng10_TP_SinglePhase)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ng10_PH_TwoPhase)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ng10_PVF_Half)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ng10_PVF_Dew)->Unit(benchmark::kMicrosecond);

@@ -67,10 +67,8 @@ double densityIndex(const Mixture& m, double T, double P, const double* x, Root 
 }
 
 // The root x takes as the phase of lower Gibbs energy, pinned so a Newton step cannot switch it.
-Root pinnedRoot(const Mixture& m, double T, double P, const double* x, std::vector<double>& scratch) {
-  const double zs = m.lnPhi(T, P, x, Root::Stable, scratch.data());
-  const double zv = m.lnPhi(T, P, x, Root::Vapour, scratch.data());
-  return std::fabs(zv - zs) <= 1e-12 * zv ? Root::Vapour : Root::Liquid;
+Root pinnedRoot(const Mixture& m, double T, double P, const double* x) {
+  return m.stableRoot(T, P, x);
 }
 
 // The line's points in u = ln T or ln P, and the test of whether the phase of the boundary's
@@ -581,8 +579,8 @@ class Search {
     }
     const double uStart = 0.5 * (b.in + b.out);
     double T = line_.T(uStart), P = line_.P(uStart);
-    const Root feedRoot = line_.feedRoot() == Root::Stable ? pinnedRoot(m_, T, P, z_, scratch_) : line_.feedRoot();
-    const Root incipientRoot = pinnedRoot(m_, T, P, w, scratch_);
+    const Root feedRoot = line_.feedRoot() == Root::Stable ? pinnedRoot(m_, T, P, z_) : line_.feedRoot();
+    const Root incipientRoot = pinnedRoot(m_, T, P, w);
     const Root vapourRoot = lineSpec_.dew ? feedRoot : incipientRoot;
     const Root liquidRoot = lineSpec_.dew ? incipientRoot : feedRoot;
     const double beta = lineSpec_.dew ? 1.0 : 0.0;
@@ -610,8 +608,8 @@ class Search {
     const double T = line_.T(b.in), P = line_.P(b.in);
     answerU_ = b.in;
     if (!line_.byFlash()) {
-      const Root fRoot = line_.feedRoot() == Root::Stable ? pinnedRoot(m_, T, P, z_, scratch_) : line_.feedRoot();
-      const Root incRoot = pinnedRoot(m_, T, P, line_.incipient().data(), scratch_);
+      const Root fRoot = line_.feedRoot() == Root::Stable ? pinnedRoot(m_, T, P, z_) : line_.feedRoot();
+      const Root incRoot = pinnedRoot(m_, T, P, line_.incipient().data());
       setTwoPhaseAnswer(T, P, fRoot, line_.incipient().data(), incRoot);
       return BoundaryOutcome::Found;
     }
@@ -641,7 +639,7 @@ class Search {
                               std::vector<double>(ws_.phase[k].x.begin(), ws_.phase[k].x.end())};
     }
     const std::vector<double>& y = line_.nearestTrial();
-    result_.phases[0] = {true, 0.0, pinnedRoot(m_, Tout, Pout, y.data(), scratch_), y};
+    result_.phases[0] = {true, 0.0, pinnedRoot(m_, Tout, Pout, y.data()), y};
     result_.T = Tout;
     result_.P = Pout;
     answerU_ = u;

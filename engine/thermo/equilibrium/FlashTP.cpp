@@ -26,9 +26,7 @@ void setSinglePhase(const double* z, FlashWorkspace& ws) {
 void pinRoots(const Mixture& mixture, double T, double P, FlashWorkspace& ws) {
   for (int k = 0; k < ws.nPhases; ++k) {
     PhaseWork& p = ws.phase[k];
-    p.Z = mixture.lnPhi(T, P, p.x.data(), Root::Stable, p.lnPhi.data());
-    const double zv = mixture.lnPhi(T, P, p.x.data(), Root::Vapour, ws.lnPhiTrial.data());
-    p.root = std::fabs(zv - p.Z) <= 1e-12 * zv ? Root::Vapour : Root::Liquid;
+    p.Z = mixture.lnPhiIterate(T, P, p.x.data(), Root::Stable, p.lnPhi.data(), nullptr, nullptr, &p.root);
   }
 }
 
@@ -42,8 +40,8 @@ bool startFromTrial(const Mixture& mixture, double T, double P, const double* z,
   ws.nPhases = 2;
   double* lnPhiFeed = ws.lnPhiSaved.data();
   double* lnPhiTrial = ws.lnPhiTrial.data();
-  mixture.lnPhi(T, P, z, Root::Stable, lnPhiFeed);
-  mixture.lnPhi(T, P, trial, Root::Stable, lnPhiTrial);
+  mixture.lnPhiIterate(T, P, z, Root::Stable, lnPhiFeed);
+  mixture.lnPhiIterate(T, P, trial, Root::Stable, lnPhiTrial);
   for (std::size_t i = 0; i < n; ++i) ws.K[i] = z[i] > 0 ? std::exp(lnPhiFeed[i] - lnPhiTrial[i]) : 1;
   ws.phase[0].root = ws.phase[1].root = Root::Stable;
   ws.phase[1].beta = 0.5;

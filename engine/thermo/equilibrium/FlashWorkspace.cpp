@@ -5,14 +5,28 @@
 namespace zivare::thermo::equilibrium {
 
 FlashWorkspace::FlashWorkspace(std::size_t size) : n(size) {
-  for (auto& p : phase) p.resize(n);
   const std::size_t m = 2 * n + 2;
-  for (auto* v : {&K, &K2, &lnK, &delta, &deltaPrev, &w, &d, &lnPhiTrial, &lnPhiSaved, &trial, &moles})
-    v->assign(m, 0);
-  hess.assign(m * m, 0);
-  grad.assign(m, 0);
-  step.assign(m, 0);
-  sens.assign(m, 0);
+  // Vectors first, zeroed as every solver expects; then the matrices (each phase's
+  // composition Jacobian and the Newton matrix), which every user fills before reading.
+  const std::size_t vectors = kMaxPhases * 3 * n + 15 * m, matrices = kMaxPhases * n * n + m * m;
+  pool_.reset(new double[vectors + matrices]);
+  std::fill_n(pool_.get(), vectors, 0.0);
+  double* next = pool_.get();
+  auto take = [&next](std::size_t count) {
+    const Doubles d(next, count);
+    next += count;
+    return d;
+  };
+  for (auto& p : phase) {
+    p.x = take(n);
+    p.lnPhi = take(n);
+    p.dLnPhidT = take(n);
+  }
+  for (auto* v : {&K, &K2, &lnK, &delta, &deltaPrev, &w, &d, &lnPhiTrial, &lnPhiSaved, &trial, &moles, &grad, &step,
+                  &sens, &lnFeed})
+    *v = take(m);
+  for (auto& p : phase) p.jac = take(n * n);
+  hess = take(m * m);
   pivots.assign(m, 0);
   for (auto& x : backup.x) x.assign(n, 0);
   for (auto& x : backup2.x) x.assign(n, 0);
@@ -23,7 +37,7 @@ void saveSplit(const FlashWorkspace& ws, Split& split) {
   for (int k = 0; k < kMaxPhases; ++k) {
     split.beta[k] = ws.phase[k].beta;
     split.root[k] = ws.phase[k].root;
-    split.x[k] = ws.phase[k].x;
+    split.x[k].assign(ws.phase[k].x.begin(), ws.phase[k].x.end());
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <vector>
 #include "engine/thermo/model/Mixture.h"
 
@@ -11,19 +12,34 @@ namespace zivare::thermo::equilibrium {
 
 inline constexpr int kMaxPhases = 3;
 
+// A run of doubles inside the workspace's one allocation, used like a vector of fixed size.
+class Doubles {
+ public:
+  Doubles() = default;
+  Doubles(double* p, std::size_t n) : p_(p), n_(n) {}
+  double* data() { return p_; }
+  const double* data() const { return p_; }
+  double* begin() { return p_; }
+  double* end() { return p_ + n_; }
+  const double* begin() const { return p_; }
+  const double* end() const { return p_ + n_; }
+  double& operator[](std::size_t i) { return p_[i]; }
+  const double& operator[](std::size_t i) const { return p_[i]; }
+  std::size_t size() const { return n_; }
+
+ private:
+  double* p_ = nullptr;
+  std::size_t n_ = 0;
+};
+
 // One phase of a split: amount (fraction of feed), mole fractions, the EOS root it is on
 // and what the last evaluation left (ln phi, its T derivative, composition Jacobian).
+// Swapping two phases swaps where their buffers lie.
 struct PhaseWork {
   double beta = 0;
   Root root = Root::Stable;
   double Z = 0;
-  std::vector<double> x, lnPhi, dLnPhidT, jac;
-  void resize(std::size_t n) {
-    x.assign(n, 0);
-    lnPhi.assign(n, 0);
-    dLnPhidT.assign(n, 0);
-    jac.assign(n * n, 0);
-  }
+  Doubles x, lnPhi, dLnPhidT, jac;
 };
 
 // The converged split at one (T, P).
@@ -34,15 +50,23 @@ struct Split {
   std::array<std::vector<double>, kMaxPhases> x;
 };
 
-// Buffers for one flash, sized once for the mixture and reused by every iteration.
+// Buffers for one flash, sized once for the mixture and reused by every iteration. The
+// buffers of doubles share one allocation: a flash that ends at its stability test
+// costs little more than the test.
 struct FlashWorkspace {
   explicit FlashWorkspace(std::size_t n);
+  FlashWorkspace(const FlashWorkspace&) = delete;
+  FlashWorkspace& operator=(const FlashWorkspace&) = delete;
   std::size_t n;
   int nPhases = 1;
+ private:
+  std::unique_ptr<double[]> pool_;  // declared before the buffers that point into it
+ public:
   std::array<PhaseWork, kMaxPhases> phase;
   // Scratch: K values, trial compositions, Newton system.
-  std::vector<double> K, K2, lnK, delta, deltaPrev, w, d, lnPhiTrial, lnPhiSaved, trial;
-  std::vector<double> hess, grad, step, moles, sens;
+  Doubles K, K2, lnK, delta, deltaPrev, w, d, lnPhiTrial, lnPhiSaved, trial;
+  Doubles hess, grad, step, moles, sens;
+  Doubles lnFeed;  // ln z of the phase a stability test is testing
   std::vector<int> pivots;
   Split backup;   // a converged split kept while a larger one is tried
   Split backup2;  // the outer loop's last split, the next T-P flash's start

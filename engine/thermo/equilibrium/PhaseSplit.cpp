@@ -144,9 +144,7 @@ SplitStatus newton(const Mixture& mixture, const double* z, double T, double P, 
   for (int k = 0; k < ws.nPhases; ++k) {
     PhaseWork& ph = ws.phase[k];
     if (ph.root != Root::Stable) continue;
-    const double zs = mixture.lnPhi(T, P, ph.x.data(), Root::Stable, ph.lnPhi.data());
-    const double zv = mixture.lnPhi(T, P, ph.x.data(), Root::Vapour, ws.lnPhiTrial.data());
-    ph.root = std::fabs(zv - zs) <= 1e-12 * zv ? Root::Vapour : Root::Liquid;
+    ph.root = mixture.stableRoot(T, P, ph.x.data());
   }
   double* moles = ws.moles.data();
   double* saved = ws.K2.data();
@@ -221,7 +219,7 @@ SplitStatus newton(const Mixture& mixture, const double* z, double T, double P, 
 void evaluatePhases(const Mixture& mixture, double T, double P, FlashWorkspace& ws, bool jacobian, bool dT) {
   for (int k = 0; k < ws.nPhases; ++k) {
     PhaseWork& p = ws.phase[k];
-    p.Z = mixture.lnPhi(T, P, p.x.data(), p.root, p.lnPhi.data(), dT ? p.dLnPhidT.data() : nullptr,
+    p.Z = mixture.lnPhiIterate(T, P, p.x.data(), p.root, p.lnPhi.data(), dT ? p.dLnPhidT.data() : nullptr,
                         jacobian ? p.jac.data() : nullptr);
   }
 }
@@ -323,11 +321,10 @@ SplitStatus convergeSplit(const Mixture& mixture, const double* z, double T, dou
     // stable root is a liquid's too, the split is two liquids, and a vapour root forced on
     // one of them would make it a gas: both stay on the liquid root then.
     double zs[2];
-    for (int k = 0; k < 2; ++k) zs[k] = mixture.lnPhi(T, P, ws.phase[k].x.data(), Root::Stable, ws.lnPhiTrial.data());
+    Root stable[2];
+    for (int k = 0; k < 2; ++k) stable[k] = mixture.stableRoot(T, P, ws.phase[k].x.data(), &zs[k]);
     const int light = zs[0] >= zs[1] ? 0 : 1;
-    const double zv = mixture.lnPhi(T, P, ws.phase[light].x.data(), Root::Vapour, ws.lnPhiTrial.data());
-    const bool lightIsVapour = std::fabs(zv - zs[light]) <= 1e-12 * zv;
-    ws.phase[light].root = lightIsVapour ? Root::Vapour : Root::Liquid;
+    ws.phase[light].root = stable[light];
     ws.phase[1 - light].root = Root::Liquid;
   }
   for (int round = 0; round < 3; ++round) {

@@ -11,10 +11,8 @@
 
 namespace zivare::thermo::equilibrium {
 
-Sensitivity sensitivity(const Mixture& mixture, const double* z, double T, double P, FlashWorkspace& ws, bool wrtT) {
-  const std::size_t n = ws.n;
+Sensitivity fixedSplitSensitivity(const Mixture& mixture, double T, double P, const FlashWorkspace& ws, bool wrtT) {
   const int p = ws.nPhases;
-  const double R = kGasConstant;
   Sensitivity out;
   // Each phase at fixed composition; the same evaluation gives the split's H and S.
   const double h = wrtT ? 0 : 1e-6 * P;
@@ -34,7 +32,16 @@ Sensitivity sensitivity(const Mixture& mixture, const double* z, double T, doubl
       out.dS += ph.beta * (S2.value - S.value) / h;
     }
   }
-  if (p == 1) return out;
+  return out;
+}
+
+void addReequilibration(const Mixture& mixture, const double* z, double T, double P, FlashWorkspace& ws, bool wrtT,
+                        Sensitivity& out) {
+  const std::size_t n = ws.n;
+  const int p = ws.nPhases;
+  const double R = kGasConstant;
+  if (p == 1) return;
+  const double h = wrtT ? 0 : 1e-6 * P;
   // ln phi and its T derivative of every phase, with the Jacobians the Newton system needs.
   evaluatePhases(mixture, T, P, ws, true, true);
   // Right-hand side: -d(ln f_k - ln f_0)/dX at fixed phase compositions.
@@ -45,9 +52,9 @@ Sensitivity sensitivity(const Mixture& mixture, const double* z, double T, doubl
         rhs[(k - 1) * n + i] = -(ws.phase[k].dLnPhidT[i] - ws.phase[0].dLnPhidT[i]);
   } else {
     double* base = ws.lnPhiSaved.data();
-    mixture.lnPhi(T, P + h, ws.phase[0].x.data(), ws.phase[0].root, base);
+    mixture.lnPhiIterate(T, P + h, ws.phase[0].x.data(), ws.phase[0].root, base);
     for (int k = 1; k < p; ++k) {
-      mixture.lnPhi(T, P + h, ws.phase[k].x.data(), ws.phase[k].root, ws.lnPhiTrial.data());
+      mixture.lnPhiIterate(T, P + h, ws.phase[k].x.data(), ws.phase[k].root, ws.lnPhiTrial.data());
       for (std::size_t i = 0; i < n; ++i)
         rhs[(k - 1) * n + i] =
             -((ws.lnPhiTrial[i] - ws.phase[k].lnPhi[i]) - (base[i] - ws.phase[0].lnPhi[i])) / h;
@@ -57,7 +64,7 @@ Sensitivity sensitivity(const Mixture& mixture, const double* z, double T, doubl
     for (std::size_t i = 0; i < n; ++i)
       if (z[i] <= 0) rhs[(k - 1) * n + i] = 0;
   const std::size_t m = buildHessian(z, ws);
-  if (!luFactor(ws.hess.data(), m, ws.pivots.data())) return out;
+  if (!luFactor(ws.hess.data(), m, ws.pivots.data())) return;
   luSolve(ws.hess.data(), m, ws.pivots.data(), rhs);
   // Moving dn from phase 0 to phase k carries H_k - H_0 (partial molar); the ideal-gas
   // parts cancel, leaving -R T^2 d(ln phi_k - ln phi_0)/dT. At equilibrium the entropy
@@ -76,6 +83,11 @@ Sensitivity sensitivity(const Mixture& mixture, const double* z, double T, doubl
     dBeta0 -= db;
   }
   out.dBeta[0] = dBeta0;
+}
+
+Sensitivity sensitivity(const Mixture& mixture, const double* z, double T, double P, FlashWorkspace& ws, bool wrtT) {
+  Sensitivity out = fixedSplitSensitivity(mixture, T, P, ws, wrtT);
+  addReequilibration(mixture, z, T, P, ws, wrtT, out);
   return out;
 }
 

@@ -64,6 +64,7 @@ void requireInDomain(const Mixture& mixture, const double* z, FlashSpec a, Flash
 
 SearchOutcome searchState(const Mixture& mixture, const double* z, SearchedValue kind, double target, bool tUnknown,
                         double fixed, double guess, FlashWorkspace& ws) {
+  const double ftol = toleranceFor(kind, target, tUnknown ? guess : fixed);
   Split& warm = ws.backup2;
   bool haveWarm = false, lastWarm = false, coldOnly = false;
   double Tlast = 0, Plast = 0;
@@ -75,21 +76,25 @@ SearchOutcome searchState(const Mixture& mixture, const double* z, SearchedValue
     Plast = P;
     haveWarm = ws.nPhases >= 2;
     if (haveWarm) saveSplit(ws, warm);
-    const Sensitivity sens = sensitivity(mixture, z, T, P, ws, tUnknown);
-    if (kind == SearchedValue::VapourFraction) {
-      const int v = vapourIndex(mixture, T, P, ws);
+    Sensitivity sens = fixedSplitSensitivity(mixture, T, P, ws, tUnknown);
+    const int v = kind == SearchedValue::VapourFraction ? vapourIndex(mixture, T, P, ws) : -1;
+    if (kind == SearchedValue::VapourFraction)
       F = (v >= 0 ? ws.phase[v].beta : 0) - target;
+    else
+      F = (kind == SearchedValue::Enthalpy ? sens.H : sens.S) - target;
+    // An answer within tolerance ends the search: its slope would not be used.
+    dF = 0;
+    if (std::fabs(F) <= ftol) return true;
+    addReequilibration(mixture, z, T, P, ws, tUnknown, sens);
+    if (kind == SearchedValue::VapourFraction)
       dF = v >= 0 ? sens.dBeta[v] : 0;
-      return true;
-    }
-    F = (kind == SearchedValue::Enthalpy ? sens.H : sens.S) - target;
-    dF = kind == SearchedValue::Enthalpy ? sens.dH : sens.dS;
+    else
+      dF = kind == SearchedValue::Enthalpy ? sens.dH : sens.dS;
     return true;
   };
   // H, S rise with T; the vapour fraction rises with T and falls with P; H falls with P
   // on the low-pressure branch, the one the engine answers.
   const bool increasing = tUnknown;
-  const double ftol = toleranceFor(kind, target, tUnknown ? guess : fixed);
   // The range searched is the model's domain for this feed.
   const TemperatureDomain domain = temperatureDomain(mixture, z);
   const double xMin = tUnknown ? domain.Tmin : kMinPressure, xMax = tUnknown ? domain.Tmax : kMaxPressure;

@@ -33,7 +33,7 @@ double trialState(const Mixture& mixture, Root trialRoot, double T, double P, co
   }
   for (std::size_t i = 0; i < n; ++i) x[i] /= total;
   double* lnPhi = ws.lnPhiTrial.data();
-  mixture.lnPhi(T, P, x, trialRoot, lnPhi, nullptr, jac);
+  mixture.lnPhiIterate(T, P, x, trialRoot, lnPhi, nullptr, jac);
   tm = 1;
   double worst = 0;
   for (std::size_t i = 0; i < n; ++i) {
@@ -111,7 +111,7 @@ bool newtonStationary(const Mixture& mixture, Root trialRoot, double T, double P
 
 void tangentPlaneReference(const Mixture& mixture, double T, double P, const double* z, Root root, double* d,
                            FlashWorkspace& ws) {
-  mixture.lnPhi(T, P, z, root, ws.lnPhiTrial.data());
+  mixture.lnPhiIterate(T, P, z, root, ws.lnPhiTrial.data());
   for (std::size_t i = 0; i < ws.n; ++i) d[i] = z[i] > 0 ? std::log(z[i]) + ws.lnPhiTrial[i] : -1e300;
 }
 
@@ -135,22 +135,27 @@ double stationaryPoint(const Mixture& mixture, double T, double P, const double*
     w[i] /= sum;
     lnW[i] = w[i] > 0 ? std::log(w[i]) : -1e300;
   }
+  // w is W normalised, W = total w: ln(w_i / z_i) = ln W_i - ln total - ln z_i, without a
+  // logarithm per component and step.
+  double* lnZ = ws.lnFeed.data();
+  for (std::size_t i = 0; i < n; ++i) lnZ[i] = z[i] > 0 ? std::log(z[i]) : 0;
+  double total = 1, lnTotal = 0;
   double tm = 0;
   for (int it = 1; it <= 400 && !budgetSpent(ws); ++it) {
     ++ws.iterations;
-    mixture.lnPhi(T, P, w, trialRoot, lnPhi);
+    mixture.lnPhiIterate(T, P, w, trialRoot, lnPhi);
     tm = 1;
     double change = 0, distance = 0;
     for (std::size_t i = 0; i < n; ++i) {
       if (z[i] <= 0) continue;
-      const double W = std::exp(lnW[i]);
+      const double W = total * w[i];
       tm += W * (lnW[i] + lnPhi[i] - d[i] - 1);
       const double next = d[i] - lnPhi[i];
       deltaPrev[i] = delta[i];
       delta[i] = next - lnW[i];
       change = std::max(change, std::fabs(delta[i]));
+      distance = std::max(distance, std::fabs(lnW[i] - lnTotal - lnZ[i]));
       lnW[i] = next;
-      distance = std::max(distance, std::fabs(std::log(w[i] / z[i])));
     }
     if (tm < -1e-3 && !converge) break;  // clearly unstable: the split takes it from here
     if (distance < 1e-4 && it > 1) {
@@ -192,6 +197,8 @@ double stationaryPoint(const Mixture& mixture, double T, double P, const double*
       return 1;
     }
     for (std::size_t i = 0; i < n; ++i) w[i] /= sum;
+    total = sum;
+    lnTotal = std::log(sum);
   }
   // The trial reached, from the last ln W (a break above leaves it one step ahead of w).
   sum = 0;

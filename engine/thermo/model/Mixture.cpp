@@ -185,14 +185,59 @@ PhaseState Mixture::phase(double T, double P, const double* x, Root root) const 
   return out;
 }
 
+namespace {
+
+// Vapour where Z is the largest root within rounding, Liquid otherwise.
+Root rootOf(const MixingState& st, double Z) {
+  const double zv = st.roots.vapour;
+  return std::fabs(zv - Z) <= 1e-12 * zv ? Root::Vapour : Root::Liquid;
+}
+
+// The covolume sums the normalised fractions: one that is not finite and positive shows a
+// composition the full check refuses, with its message.
+void refuseUnusable(const Mixture& m, const double* x, const MixingState& st) {
+  if (st.b > 0 && std::isfinite(st.b)) return;
+  checkComposition(m, x);
+  invalidInput("mole fractions give a covolume of " + formatNumber(st.b) +
+               " m3/mol; they must be finite, not negative and sum above zero");
+}
+
+}  // namespace
+
+Root Mixture::stableRoot(double T, double P, const double* x, double* Z, double* Zvapour) const {
+  checkTemperature(T);
+  checkPressure(P);
+  ScratchBuffer ws(MixtureModel::workspaceSize(*this));
+  MixingState st;
+  MixtureModel::mix(*this, T, P, x, false, ws.data(), st);
+  refuseUnusable(*this, x, st);
+  const double Zs = MixtureModel::chooseRoot(*this, st, Root::Stable);
+  if (Z) *Z = Zs;
+  if (Zvapour) *Zvapour = st.roots.vapour;
+  return rootOf(st, Zs);
+}
+
 double Mixture::lnPhi(double T, double P, const double* x, Root root, double* lnPhi, double* dLnPhidT,
-                      double* dLnPhidn) const {
+                      double* dLnPhidn, Root* rootTaken) const {
   checkTemperature(T);
   checkPressure(P);
   checkComposition(*this, x);
+  return lnPhiOfMixing(T, P, x, root, lnPhi, dLnPhidT, dLnPhidn, rootTaken);
+}
+
+double Mixture::lnPhiIterate(double T, double P, const double* x, Root root, double* lnPhi, double* dLnPhidT,
+                             double* dLnPhidn, Root* rootTaken) const {
+  checkTemperature(T);
+  checkPressure(P);
+  return lnPhiOfMixing(T, P, x, root, lnPhi, dLnPhidT, dLnPhidn, rootTaken);
+}
+
+double Mixture::lnPhiOfMixing(double T, double P, const double* x, Root root, double* lnPhi, double* dLnPhidT,
+                              double* dLnPhidn, Root* rootTaken) const {
   ScratchBuffer ws(MixtureModel::workspaceSize(*this));
   MixingState st;
   MixtureModel::mix(*this, T, P, x, dLnPhidT != nullptr, ws.data(), st);
+  refuseUnusable(*this, x, st);
   const double Z = MixtureModel::chooseRoot(*this, st, root);
   if (dLnPhidT) {
     MixtureModel::lnPhi<1>(*this, st, MixtureModel::rootJets<1>(*this, st, Z), lnPhi, dLnPhidT);
@@ -200,6 +245,7 @@ double Mixture::lnPhi(double T, double P, const double* x, Root root, double* ln
     MixtureModel::lnPhi<0>(*this, st, MixtureModel::rootJets<0>(*this, st, Z), lnPhi, nullptr);
   }
   if (dLnPhidn) MixtureModel::lnPhiCompositionJacobian(*this, st, Z, dLnPhidn);
+  if (rootTaken) *rootTaken = rootOf(st, Z);
   return Z;
 }
 

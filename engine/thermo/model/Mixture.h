@@ -61,8 +61,21 @@ class Mixture {
   // ln phi_i and, where the pointers are given, d ln phi_i / dT and the composition
   // Jacobian d ln phi_i / d n_j (n x n, row-major, for one mole in all) -- the lean
   // path the flash iterates on. Returns Z.
+  // rootTaken, where given, receives which root Z is: Vapour where it is the largest root
+  // (or the only one), Liquid otherwise -- the root to pin a phase to after a Stable call.
   double lnPhi(double T, double P, const double* x, Root root, double* lnPhi, double* dLnPhidT = nullptr,
-               double* dLnPhidn = nullptr) const;
+               double* dLnPhidn = nullptr, Root* rootTaken = nullptr) const;
+
+  // lnPhi for a solver's iterates, whose compositions come from its own arithmetic: T and P
+  // are checked, the fractions one by one are not; a composition gone non-finite is still
+  // refused (ThermoError(InvalidInput)), from the covolume it gives.
+  double lnPhiIterate(double T, double P, const double* x, Root root, double* lnPhi, double* dLnPhidT = nullptr,
+                      double* dLnPhidn = nullptr, Root* rootTaken = nullptr) const;
+
+  // Which root the stable phase at (T, P, x) is on, as rootTaken above, from one mixing
+  // evaluation and no fugacities; checks as lnPhiIterate. Z and Zvapour, where given, receive the stable root's Z
+  // and the largest root.
+  Root stableRoot(double T, double P, const double* x, double* Z = nullptr, double* Zvapour = nullptr) const;
 
   // Molar enthalpy and entropy with their T derivatives (the flash's energy balance).
   void enthalpyEntropy(double T, double P, const double* x, Root root, ValueWithDerivative* H,
@@ -86,6 +99,8 @@ class Mixture {
 
  private:
   friend class MixtureModel;
+  double lnPhiOfMixing(double T, double P, const double* x, Root root, double* lnPhi, double* dLnPhidT,
+                       double* dLnPhidn, Root* rootTaken) const;
   const PropertyPackage* package_;
   std::vector<const Component*> components_;
   // Per-component constants (a_c, b, m) and the (1 - k_ij) matrix, set up once.
