@@ -180,7 +180,7 @@ bool EnvelopeCorrector::sensitivity(const std::vector<double>& X, std::size_t sp
   specRow[spec] = 1;
   if (!luFactor(J_.data(), m, pivots_.data())) return false;
   dXdS.assign(m, 0);
-  dXdS[n + 1] = 1;  // -dF/dS: only the specification row depends on S
+  dXdS[n + 1] = 1;  // -dF/dS: only the row of the specified variable depends on S
   luSolve(J_.data(), m, pivots_.data(), dXdS.data());
   for (double v : dXdS)
     if (!std::isfinite(v)) return false;

@@ -2,9 +2,9 @@
 // X = (ln K_1..ln K_n, ln T, ln P), the continuation's corrector: Newton's method on
 //   F_i = ln K_i + ln phi_i(y) - ln phi_i(x)            (i < n)
 //   F_n = sum_i (y_i - x_i)
-//   F_n+1 = X_s - S                                     (the point's specification)
+//   F_n+1 = X_s - S                                     (the variable specified at the point)
 // with x_i = z_i / (1 + beta (K_i - 1)), y_i = K_i x_i: y is the phase of amount beta. Its
-// sensitivity dX/dS (J dX/dS = -dF/dS) gives the tracer its next start and specification.
+// sensitivity dX/dS (J dX/dS = -dF/dS) gives the tracer its next start and which variable to specify.
 #pragma once
 
 #include <cstddef>
@@ -27,7 +27,7 @@ class EnvelopeCorrector {
   // trivial solution (every |ln K| below 1e-7).
   bool solve(std::vector<double>& X, std::size_t spec, int maxIterations, int& iterations);
 
-  // dX/dS at X (a converged point) for specification index `spec`; false when singular.
+  // dX/dS at X (a converged point) for the specified variable at index `spec`; false when singular.
   bool sensitivity(const std::vector<double>& X, std::size_t spec, std::vector<double>& dXdS);
 
   // Largest |F_i| (i <= n) at X: the fugacity and material-balance residual.
@@ -42,7 +42,7 @@ class EnvelopeCorrector {
   void compositions(const double* lnK, std::vector<double>& x, std::vector<double>& y) const;
 
  private:
-  // F and, with withJacobian, J ((n+2) x (n+2), row-major; the specification row left out).
+  // F and, with withJacobian, J ((n+2) x (n+2), row-major; the specified variable's row left out).
   bool evaluate(const std::vector<double>& X, bool yVapour, bool withJacobian);
 
   const Mixture& m_;
