@@ -115,6 +115,24 @@ void tangentPlaneReference(const Mixture& mixture, double T, double P, const dou
   for (std::size_t i = 0; i < ws.n; ++i) d[i] = z[i] > 0 ? std::log(z[i]) + ws.lnPhiTrial[i] : -1e300;
 }
 
+namespace {
+
+// The normalised trial w from ln W over the components present; false when W is not finite
+// or sums to nothing (K values under- or overflowed far from any state the trial can be in).
+bool trialFromLog(const double* z, const double* lnW, std::size_t n, double* w, double* sum) {
+  double s = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    w[i] = z[i] > 0 ? std::exp(lnW[i]) : 0;
+    s += w[i];
+  }
+  if (!std::isfinite(s) || s <= 0) return false;
+  for (std::size_t i = 0; i < n; ++i) w[i] /= s;
+  *sum = s;
+  return true;
+}
+
+}  // namespace
+
 double stationaryPoint(const Mixture& mixture, double T, double P, const double* z, const double* d, double* w,
                        FlashWorkspace& ws, bool& trivial, bool converge, bool* converged, Root trialRoot) {
   const std::size_t n = ws.n;
@@ -187,30 +205,18 @@ double stationaryPoint(const Mixture& mixture, double T, double P, const double*
           if (z[i] > 0) lnW[i] += f * delta[i];
       }
     }
-    sum = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-      w[i] = z[i] > 0 ? std::exp(lnW[i]) : 0;
-      sum += w[i];
-    }
-    if (!std::isfinite(sum) || sum <= 0) {
+    if (!trialFromLog(z, lnW, n, w, &sum)) {
       trivial = true;
       return 1;
     }
-    for (std::size_t i = 0; i < n; ++i) w[i] /= sum;
     total = sum;
     lnTotal = std::log(sum);
   }
   // The trial reached, from the last ln W (a break above leaves it one step ahead of w).
-  sum = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    w[i] = z[i] > 0 ? std::exp(lnW[i]) : 0;
-    sum += w[i];
-  }
-  if (!std::isfinite(sum) || sum <= 0) {
+  if (!trialFromLog(z, lnW, n, w, &sum)) {
     trivial = true;
     return 1;
   }
-  for (std::size_t i = 0; i < n; ++i) w[i] /= sum;
   if (converged) *converged = stationary && !trivial;
   return tm;
 }

@@ -9,6 +9,16 @@
 namespace zivare::thermo {
 namespace {
 
+// A state a property is asked at: T and P finite and positive, the composition usable, all
+// inside the model's domain for the components present.
+void checkState(const Mixture& m, double T, double P, const double* x, const char* which = "mole fraction") {
+  checkTemperature(T);
+  checkPressure(P);
+  checkComposition(m, x, which);
+  checkTemperatureInDomain(m, x, T);
+  checkPressureInDomain(P);
+}
+
 enum Code : int {
   kFugacityCoefficient = 1,
   kVapourPressure = 2,
@@ -145,11 +155,7 @@ ValueWithDerivative Mixture::pureProperty(int code, int phase, double T, double 
 ValueWithDerivative Mixture::mixtureProperty(int code, int phase, double T, double P, const double* x) const {
   if (!isBulkCode(code)) unsupported(code, "mixture", "3, 4, 5, 6, 7, 8, 11");
   const Root root = rootOfPhase(phase);
-  checkTemperature(T);
-  checkPressure(P);
-  checkComposition(*this, x);
-  checkTemperatureInDomain(*this, x, T);
-  checkPressureInDomain(P);
+  checkState(*this, T, P, x);
   return finite(bulkProperty(*this, code, root, T, P, x), code, phase, T, P);
 }
 
@@ -157,11 +163,7 @@ void Mixture::componentProperty(int code, int phase, double T, double P, const d
                                 double* derivatives) const {
   if (!isFugacityCode(code)) unsupported(code, "per-component", "1, 9, 22");
   const Root root = rootOfPhase(phase);
-  checkTemperature(T);
-  checkPressure(P);
-  checkComposition(*this, x);
-  checkTemperatureInDomain(*this, x, T);
-  checkPressureInDomain(P);
+  checkState(*this, T, P, x);
   if (!values) invalidInput("no array was given for the per-component values");
   const std::size_t n = size();
   ScratchBuffer ws(3 * n);
@@ -180,13 +182,8 @@ ValueWithDerivative Mixture::interPhaseProperty(int code, int phase, double T, d
                                                 const double* x2) const {
   if (code != kTangentPlaneDistance) unsupported(code, "inter-phase", "10");
   const Root root = rootOfPhase(phase);
-  checkTemperature(T);
-  checkPressure(P);
-  checkComposition(*this, x, "mole fraction of the first composition");
-  checkComposition(*this, x2, "mole fraction of the second composition");
-  checkTemperatureInDomain(*this, x, T);
-  checkTemperatureInDomain(*this, x2, T);
-  checkPressureInDomain(P);
+  checkState(*this, T, P, x, "mole fraction of the first composition");
+  checkState(*this, T, P, x2, "mole fraction of the second composition");
   // tpd = sum x2_i [ln x2_i + ln phi_i(x2) - ln x_i - ln phi_i(x)], both compositions
   // normalised and on the root of the given phase; x2_i = 0 adds nothing.
   const std::size_t n = size();
