@@ -21,12 +21,7 @@ namespace {
 using namespace zivare::thermo;
 using namespace flashtest;
 
-struct Case {
-  const char* mixture;
-  const char* eos;
-};
-
-void PrintTo(const Case& c, std::ostream* os) { *os << c.mixture << " " << c.eos; }
+using Case = MixtureCase;
 
 const Case kCases[] = {
     {"ng10", "PR78"},     {"ng10", "SRK"},     {"sour7", "PR78"},      {"sour7", "SRK"},

@@ -17,11 +17,7 @@ using namespace zivare::thermo;
 using namespace zivare::thermo::equilibrium;
 using namespace flashtest;
 
-struct Case {
-  const char* mixture;
-  const char* eos;
-};
-void PrintTo(const Case& c, std::ostream* os) { *os << c.mixture << " " << c.eos; }
+using Case = MixtureCase;
 
 const Case kCases[] = {{"ng10", "PR78"},         {"ng10", "SRK"},         {"sour7", "PR78"},
                        {"sour7", "SRK"},         {"condensate12", "PR78"}, {"condensate12", "SRK"},

@@ -53,6 +53,8 @@ const Table& flashCompositions() {
   return t;
 }
 
+void PrintTo(const MixtureCase& c, std::ostream* os) { *os << c.mixture << " " << c.eos; }
+
 std::string testNameOf(const std::string& mixture, const std::string& eos) {
   std::string name = mixture + "_" + eos;
   for (char& ch : name)

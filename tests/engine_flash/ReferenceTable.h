@@ -3,6 +3,7 @@
 
 #include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,13 @@ struct ReferenceMixture {
 const ReferenceMixture& referenceMixture(const std::string& id, const std::string& eos);
 
 zivare::thermo::SpecType specType(const std::string& name);
+
+// One reference mixture on one package, as test tables list them.
+struct MixtureCase {
+  const char* mixture;
+  const char* eos;
+};
+void PrintTo(const MixtureCase& c, std::ostream* os);
 
 // A test name for a mixture of the reference data on one package ("ng10", "PR78" -> "ng10_PR78").
 std::string testNameOf(const std::string& mixture, const std::string& eos);
