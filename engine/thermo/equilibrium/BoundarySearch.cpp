@@ -30,8 +30,8 @@ namespace {
 constexpr double kNear = 1e-7;         // ln-distance of the checks just beside an answer
 constexpr double kBracketTol = 1e-4;   // bisection width in ln x before Newton takes over
 constexpr double kFinalTol = 1e-13;    // bisection width when no Newton step is possible
-constexpr double kMostlyOne = 0.9;
-constexpr double kFarSum = 0.2;        // Wilson's estimate of the incipient phase's sum, far     // a feed this rich in one component is tested on forced roots
+constexpr double kMostlyOne = 0.9;     // a feed this rich in one component is tested on forced roots
+constexpr double kFarSum = 0.2;        // Wilson's estimate of the incipient phase's sum, far
 
 enum class Probe { Outside, Inside, Failed };
 
@@ -66,11 +66,6 @@ double densityIndex(const Mixture& m, double T, double P, const double* x, Root 
   return mw / s / Z;
 }
 
-// The root x takes as the phase of lower Gibbs energy, pinned so a Newton step cannot switch it.
-Root pinnedRoot(const Mixture& m, double T, double P, const double* x) {
-  return m.stableRoot(T, P, x);
-}
-
 // The line's points in u = ln T or ln P, and the test of whether the phase of the boundary's
 // kind is present at a point: at a dew point a phase denser than the feed side appears, at a
 // bubble point a lighter one. Only stationary points of that kind count, so a second liquid
@@ -78,8 +73,7 @@ Root pinnedRoot(const Mixture& m, double T, double P, const double* x) {
 class Line {
  public:
   Line(const Mixture& m, const double* z, const BoundaryLine& line, FlashWorkspace& ws)
-      : m_(m), z_(z), line_(line), ws_(ws), w_(ws.n), lnK_(ws.n), incipient_(ws.n), scratch_(ws.n),
-        d_(ws.n), best_(ws.n) {
+      : m_(m), z_(z), line_(line), ws_(ws), w_(ws.n), lnK_(ws.n), incipient_(ws.n), d_(ws.n), best_(ws.n) {
     // Past a dew point a liquid vanishes: higher T, lower P. Past a bubble point a vapour
     // vanishes: lower T, higher P.
     outward_ = (line.dew == line.tUnknown) ? 1 : -1;
@@ -121,6 +115,10 @@ class Line {
   // bubble point, the phase it is outside. Any other feed takes the stable root, as every
   // stability test does.
   Root feedRoot() const { return mostlyOne_ ? (line_.dew ? Root::Vapour : Root::Liquid) : Root::Stable; }
+  // The same, pinned at (T, P) so that a Newton step cannot switch it.
+  Root pinnedFeedRoot(double T, double P) const {
+    return mostlyOne_ ? feedRoot() : m_.stableRoot(T, P, z_);
+  }
 
   // Far from a boundary of the kind sought by Wilson's K values, with a wide margin: the
   // incipient phase a dew point would form, sum z_i / K_i, or a bubble point's, sum z_i K_i,
@@ -187,8 +185,7 @@ class Line {
       return out;
     }
     // No vapour: how near one is, from the stationary points of the first phase.
-    std::vector<double> x(ws_.phase[0].x.begin(), ws_.phase[0].x.end());
-    out.tm = nearest(T, P, x.data(), ws_.phase[0].root, false).tm;
+    out.tm = nearest(T, P, ws_.phase[0].x.data(), ws_.phase[0].root, false).tm;
     out.probe = Probe::Outside;
     return out;
   }
@@ -197,65 +194,64 @@ class Line {
   // from Wilson's liquid-like trial, its vapour-like one (only that where `all` is false:
   // a vapour is what is sought beside liquids) and near-pure water where water is present;
   // the trial composition reached in best_. Infinite when every trial fell onto x itself.
-  Look nearest(double T, double P, const double* x, Root root, bool all) {
+  Look nearest(double T, double P, const double* phase, Root root, bool all) {
     const std::size_t n = ws_.n;
-    refX_.assign(x, x + n);
+    refX_.assign(phase, phase + n);  // a copy: the phase may live in the workspace the trials use
+    const double* x = refX_.data();
     tangentPlaneReference(m_, T, P, x, root, d_.data(), ws_);
     wilsonLnK(m_, T, P, lnK_.data());
-    enum Start { LiquidLike, VapourLike, Water, Extra };
-    struct Trial {
-      Start start;
-      Root root;
-      std::size_t extra;
+    Look out;
+    // Converges the trial in w_ on `root`; keeps it when it is the nearest stationary point yet.
+    auto tryTrial = [&](Root trialRoot) {
+      bool trivial = false, converged = false;
+      const double tm = stationaryPoint(m_, T, P, x, d_.data(), w_.data(), ws_, trivial, true, &converged, trialRoot);
+      // A converged stationary point says how far the region is; one cut short counts only
+      // where it is clearly below the plane (as the stability test's own rule has it).
+      if (trivial || !std::isfinite(tm) || !(tm < out.tm) || !(converged || tm < -1e-8)) return;
+      double distance = 0;  // a start on x itself stays there without being called trivial
+      for (std::size_t i = 0; i < n; ++i)
+        if (x[i] > 0 && w_[i] > 0) distance = std::max(distance, std::fabs(std::log(w_[i] / x[i])));
+      if (distance < 1e-4) return;
+      trialRoot_ = trialRoot;
+      out.tm = tm;
+      best_ = w_;
+    };
+    auto wilson = [&](bool vapourLike, Root trialRoot) {
+      wilsonTrial(x, lnK_.data(), n, vapourLike, w_.data());
+      tryTrial(trialRoot);
+    };
+    auto water = [&](Root trialRoot) {
+      nearlyPureWaterTrial(x, n, waterIndex(m_), w_.data());
+      tryTrial(trialRoot);
     };
     // The usual trials on the stable root, and the one of the kind sought once more on that
     // kind's own root: an incipient phase that is nearly one component (a water-rich or
     // SO2-rich liquid at its own saturation) sits where the other root is as stable and
     // would pull the trial back. A stationary point below the plane on a root that is not
     // the stable one is below it on the stable one too, so this finds nothing not there.
-    Trial trials[8];
-    int count = 0;
-    const int water = waterIndex(m_);
     if (all) {
-      trials[count++] = {LiquidLike, Root::Stable, 0};
-      trials[count++] = {VapourLike, Root::Stable, 0};
-      if (water >= 0) trials[count++] = {Water, Root::Stable, 0};
-      trials[count++] = line_.dew ? Trial{LiquidLike, Root::Liquid, 0} : Trial{VapourLike, Root::Vapour, 0};
-      if (line_.dew && water >= 0) trials[count++] = {Water, Root::Liquid, 0};
+      const bool hasWater = waterIndex(m_) >= 0;
+      wilson(false, Root::Stable);
+      wilson(true, Root::Stable);
+      if (hasWater) water(Root::Stable);
+      if (line_.dew) {
+        wilson(false, Root::Liquid);
+        if (hasWater) water(Root::Liquid);
+      } else {
+        wilson(true, Root::Vapour);
+      }
+      for (const std::vector<double>& e : extra_) {
+        w_ = e;
+        tryTrial(Root::Stable);
+      }
     } else {
-      trials[count++] = {VapourLike, Root::Vapour, 0};
+      wilson(true, Root::Vapour);
       // The vapour the flash found just inside, where there is one: beside two liquids
       // there may be more than one vapour-like stationary point, and that is the one.
-      if (!vapourSeed_.empty()) trials[count++] = {Extra, Root::Vapour, kVapourSeed};
-    }
-    Look out;
-    for (std::size_t e = 0; e <= (all ? extra_.size() : 0); ++e) {
-      if (e > 0) trials[count++] = {Extra, Root::Stable, e - 1};
-      const int begin = e > 0 ? count - 1 : 0;
-      for (int t = begin; t < count; ++t) {
-        const Trial& trial = trials[t];
-        if (trial.start == Extra) {
-          w_ = trial.extra == kVapourSeed ? vapourSeed_ : extra_[trial.extra];
-        } else if (trial.start == Water) {
-          nearlyPureWaterTrial(x, n, water, w_.data());
-        } else {
-          wilsonTrial(x, lnK_.data(), n, trial.start == VapourLike, w_.data());
-        }
-        bool trivial = false, converged = false;
-        const double tm =
-            stationaryPoint(m_, T, P, x, d_.data(), w_.data(), ws_, trivial, true, &converged, trial.root);
-        // A converged stationary point says how far the region is; one cut short counts only
-        // where it is clearly below the plane (as the stability test's own rule has it).
-        if (trivial || !std::isfinite(tm) || !(tm < out.tm) || !(converged || tm < -1e-8)) continue;
-        double distance = 0;  // a start on x itself stays there without being called trivial
-        for (std::size_t i = 0; i < n; ++i)
-          if (x[i] > 0 && w_[i] > 0) distance = std::max(distance, std::fabs(std::log(w_[i] / x[i])));
-        if (distance < 1e-4) continue;
-        trialRoot_ = trial.root;
-        out.tm = tm;
-        best_ = w_;
+      if (!vapourSeed_.empty()) {
+        w_ = vapourSeed_;
+        tryTrial(Root::Vapour);
       }
-      if (count == 8) break;
     }
     return out;
   }
@@ -266,10 +262,9 @@ class Line {
   const double* z_;
   BoundaryLine line_;
   FlashWorkspace& ws_;
-  std::vector<double> w_, lnK_, incipient_, scratch_, d_, best_, refX_;
+  std::vector<double> w_, lnK_, incipient_, d_, best_, refX_;
   std::vector<std::vector<double>> extra_;
   std::vector<double> vapourSeed_;
-  static constexpr std::size_t kVapourSeed = static_cast<std::size_t>(-1);
   Root trialRoot_ = Root::Stable;  // the root best_ was converged on
   int outward_ = 1;
   bool byFlash_ = false;
@@ -579,8 +574,8 @@ class Search {
     }
     const double uStart = 0.5 * (b.in + b.out);
     double T = line_.T(uStart), P = line_.P(uStart);
-    const Root feedRoot = line_.feedRoot() == Root::Stable ? pinnedRoot(m_, T, P, z_) : line_.feedRoot();
-    const Root incipientRoot = pinnedRoot(m_, T, P, w);
+    const Root feedRoot = line_.pinnedFeedRoot(T, P);
+    const Root incipientRoot = m_.stableRoot(T, P, w);
     const Root vapourRoot = lineSpec_.dew ? feedRoot : incipientRoot;
     const Root liquidRoot = lineSpec_.dew ? incipientRoot : feedRoot;
     const double beta = lineSpec_.dew ? 1.0 : 0.0;
@@ -596,7 +591,6 @@ class Search {
     std::vector<double> incipientX(ws_.phase[1 - feed].x.begin(), ws_.phase[1 - feed].x.end());
     const Root incRoot = ws_.phase[1 - feed].root, fRoot = ws_.phase[feed].root;
     if (line_.probe(u + line_.outward() * kNear) != Probe::Outside) return false;
-    answerU_ = u;
     setTwoPhaseAnswer(T, P, fRoot, incipientX.data(), incRoot);
     return true;
   }
@@ -606,18 +600,17 @@ class Search {
   BoundaryOutcome fromBisection(const Bracket& b) {
     if (line_.probe(b.in, true) != Probe::Inside) return notConverged();
     const double T = line_.T(b.in), P = line_.P(b.in);
-    answerU_ = b.in;
     if (!line_.byFlash()) {
-      const Root fRoot = line_.feedRoot() == Root::Stable ? pinnedRoot(m_, T, P, z_) : line_.feedRoot();
-      const Root incRoot = pinnedRoot(m_, T, P, line_.incipient().data());
+      const Root fRoot = line_.pinnedFeedRoot(T, P);
+      const Root incRoot = m_.stableRoot(T, P, line_.incipient().data());
       setTwoPhaseAnswer(T, P, fRoot, line_.incipient().data(), incRoot);
       return BoundaryOutcome::Found;
     }
-    // Beside liquids: the flash at the outside end, where the liquids are converged, with
-    // the vapour the stationary point against them gives (its distance there is ~0).
-    // The flash sees a vapour only once its tangent-plane distance is clearly negative:
-    // the zero of that distance, from the liquids' side, is the boundary itself.
-    if (line_.probe(b.in, true) == Probe::Inside && ws_.nPhases >= 2) line_.seedVapour(line_.incipient());
+    // Beside liquids the flash sees a vapour only once its tangent-plane distance is clearly
+    // negative: the zero of that distance from the liquids' side, where they are converged, is
+    // the boundary, with the vapour of the stationary point there. The vapour the flash just
+    // found at the inside end (the probe above) seeds that stationary point.
+    if (ws_.nPhases >= 2) line_.seedVapour(line_.incipient());
     double u = b.out;
     if (!vapourDistanceZero(u)) {
       // No vapour's distance goes to zero there: only a label changed (the lighter of two
@@ -625,7 +618,7 @@ class Search {
       // critical point called vapour alone). No phase appears, so no boundary. (Beside two
       // liquids of a binary the vapour appears with an amount at once, at the one temperature
       // of three phases; its distance does reach zero, so that is a boundary.)
-      labelOnly_ = line_.look(b.in).probe == Probe::Inside;
+      labelOnly_ = true;
       return notConverged();
     }
     const double Tout = line_.T(u), Pout = line_.P(u);
@@ -639,10 +632,9 @@ class Search {
                               std::vector<double>(ws_.phase[k].x.begin(), ws_.phase[k].x.end())};
     }
     const std::vector<double>& y = line_.nearestTrial();
-    result_.phases[0] = {true, 0.0, pinnedRoot(m_, Tout, Pout, y.data()), y};
+    result_.phases[0] = {true, 0.0, m_.stableRoot(Tout, Pout, y.data()), y};
     result_.T = Tout;
     result_.P = Pout;
-    answerU_ = u;
     feedSide(Tout, Pout);
     return BoundaryOutcome::Found;
   }
@@ -748,10 +740,6 @@ class Search {
     return lineSpec_.tUnknown ? "at P = " + formatNumber(lineSpec_.fixed) + " Pa"
                               : "at T = " + formatNumber(lineSpec_.fixed) + " K";
   }
-  std::string extremeText() const {
-    if (lineSpec_.tUnknown) return lineSpec_.dew ? "highest-temperature" : "lowest-temperature";
-    return lineSpec_.dew ? "lowest-pressure" : "highest-pressure";
-  }
 
   const Mixture& m_;
   const double* z_;
@@ -761,7 +749,6 @@ class Search {
   FlashResult& result_;
   std::string& reason_;
   std::vector<double> scratch_;
-  double answerU_ = 0;
   bool jumped_ = false;
   bool labelOnly_ = false;
   std::vector<double> jumpTrial_;
