@@ -134,6 +134,24 @@ TEST(ConsistencyRegression, AWarmStartedSplitIsTestedBeforeItIsAnswered) {
   EXPECT_TRUE(sameAsTP(th, again, why)) << "T-H answer at P=" << th.P << ": " << why;
 }
 
+// T-H of the sour gas's liquid at 160 K: its H barely depends on P and the search from
+// 1e5 Pa stalled 2.6 kJ/mol away; started inside the first step over which H crosses the
+// target it is answered, and the answer is its own T-P flash.
+TEST(ConsistencyRegression, TheTHOfALiquidIsFoundFromTheFirstCrossing) {
+  const ReferenceMixture& rm = referenceMixture("sour7", "PR78");
+  const FlashSpec t{SpecType::Temperature, 160.37};
+  const FlashResult tp = flash(*rm.mixture, rm.z, t, {SpecType::Pressure, 1.58992e6});
+  try {
+    const FlashResult th = flash(*rm.mixture, rm.z, t, {SpecType::Enthalpy, tp.H});
+    const FlashResult again = flash(*rm.mixture, rm.z, {SpecType::Temperature, th.T}, {SpecType::Pressure, th.P});
+    std::string why;
+    EXPECT_TRUE(sameAsTP(th, again, why)) << why;
+    EXPECT_NEAR(th.H, tp.H, 1e-9 * std::fabs(tp.H));
+  } catch (const ThermoError& e) {
+    ADD_FAILURE() << e.what();
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Mixtures, Consistency, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& info) {
                            return testNameOf(info.param.mixture, info.param.eos);

@@ -227,6 +227,11 @@ FlashResult solveChecked(const Mixture& mixture, const std::vector<double>& z, F
       if (o.converged) break;
     }
   }
+  if (!o.converged && kind != SearchedValue::VapourFraction) {
+    if (const std::optional<double> start =
+            equilibrium::firstCrossing(mixture, z.data(), kind, b.value, tUnknown, a.value, ws))
+      o = equilibrium::searchState(mixture, z.data(), kind, b.value, tUnknown, a.value, *start, ws);
+  }
   if (!o.converged) notConverged(a, b, o.iterations, o.residual);
   finish(mixture, o.T, o.P, ws, r);
   return r;

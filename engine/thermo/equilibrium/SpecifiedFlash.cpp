@@ -11,6 +11,7 @@
 #include "engine/thermo/equilibrium/PhaseLabels.h"
 #include "engine/thermo/equilibrium/SecondLiquid.h"
 #include "engine/thermo/equilibrium/Sensitivity.h"
+#include "engine/thermo/equilibrium/SplitProperties.h"
 #include "engine/thermo/equilibrium/Stability.h"
 #include "engine/thermo/model/Domain.h"
 #include "engine/thermo/model/InputChecks.h"
@@ -122,6 +123,31 @@ SearchOutcome searchState(const Mixture& mixture, const double* z, SearchedValue
   out.residual = r.residual;
   out.iterations = r.iterations;
   return out;
+}
+
+std::optional<double> firstCrossing(const Mixture& mixture, const double* z, SearchedValue kind, double target,
+                                    bool tUnknown, double fixed, FlashWorkspace& ws) {
+  const TemperatureDomain domain = temperatureDomain(mixture, z);
+  const double lo = tUnknown ? domain.Tmin : kMinPressure, hi = tUnknown ? domain.Tmax : kMaxPressure;
+  constexpr int kPoints = 64;
+  double xPrev = 0, fPrev = 0;
+  bool havePrev = false;
+  for (int k = 0; k <= kPoints; ++k) {
+    const double x = lo * std::pow(hi / lo, static_cast<double>(k) / kPoints);
+    const double T = tUnknown ? x : fixed, P = tUnknown ? fixed : x;
+    if (!flashTP(mixture, z, T, P, ws, nullptr)) {
+      havePrev = false;
+      continue;
+    }
+    double H, S;
+    overallHS(mixture, T, P, ws, &H, &S);
+    const double f = (kind == SearchedValue::Enthalpy ? H : S) - target;
+    if (havePrev && (f == 0 || (f > 0) != (fPrev > 0))) return std::sqrt(x * xPrev);
+    xPrev = x;
+    fPrev = f;
+    havePrev = true;
+  }
+  return std::nullopt;
 }
 
 }  // namespace zivare::thermo::equilibrium

@@ -1,6 +1,8 @@
 // The outer loops of the flashes with T or P unknown.
 #pragma once
 
+#include <optional>
+
 #include "engine/thermo/equilibrium/Flash.h"
 #include "engine/thermo/equilibrium/FlashWorkspace.h"
 
@@ -24,5 +26,12 @@ struct SearchOutcome {
 // and the value there.
 SearchOutcome searchState(const Mixture& mixture, const double* z, SearchedValue kind, double target, bool tUnknown,
                         double fixed, double guess, FlashWorkspace& ws);
+
+// A start for searchState where its own from `guess` stalls (H of a compressed liquid barely
+// depends on P, and may rise with it; H jumps where a phase boundary is crossed): the line is
+// scanned from its low end in geometric steps across the model's domain, and the middle of
+// the first step over which H or S crosses the target is returned; none where no step does.
+std::optional<double> firstCrossing(const Mixture& mixture, const double* z, SearchedValue kind, double target,
+                                    bool tUnknown, double fixed, FlashWorkspace& ws);
 
 }  // namespace zivare::thermo::equilibrium
