@@ -71,6 +71,16 @@ std::string number(double v) {
   return text;
 }
 
+// The density of the phase of zero amount: none on a quality line or a vapour-pressure curve.
+double incipientDensity(const EnvelopeLine& line, const EnvelopePoint& p) {
+  if (line.vapourPressureCurve) return NAN;
+  if (p.vapourFraction == 0) return p.vapourDensity;
+  if (p.vapourFraction == 1) return p.liquidDensity;
+  return NAN;
+}
+
+std::string optionalNumber(double v) { return std::isnan(v) ? std::string() : number(v); }
+
 const char* kindOf(const EnvelopeLine& line, const EnvelopePoint& p) {
   if (line.vapourPressureCurve) return "vapour-pressure";
   if (p.vapourFraction == 0) return "bubble";
@@ -114,6 +124,29 @@ std::vector<double> parseQualities(const std::string& option, const std::string&
   return q;
 }
 
+std::string envelopeTitle(const StreamInput& stream, const std::string& package) {
+  const std::vector<double> z = stream.fractions();
+  std::string title = "Phase envelope, " + package + ":";
+  for (std::size_t i = 0; i < stream.components.size(); ++i) {
+    char fraction[32];
+    std::snprintf(fraction, sizeof fraction, " %.4g", z[i]);
+    title += (i ? ", " : " ") + stream.components[i] + fraction;
+  }
+  return title;
+}
+
+const Unit* axisUnit(const std::string& option, const std::string& text, Dimension dimension) {
+  const bool temperature = dimension == Dimension::Temperature;
+  const char* const allowed[] = {"K", "degC", "Pa", "kPa", "bar", "MPa"};
+  const Unit* u = findUnit(text, dimension);
+  if (u && temperature && u->offset == 273.15 && u->scale == 1) u = findUnit("degC", dimension);
+  if (u)
+    for (const char* name : allowed)
+      if (std::string(u->name) == name) return u;
+  throw BadInput(option + ": '" + text + "' is not a unit the picture's axis takes; give " +
+                 (temperature ? "K or degC" : "Pa, kPa, bar or MPa"));
+}
+
 Envelope traceEnvelope(const StreamInput& stream, const std::string& package, const std::vector<double>& qualities,
                        double startPressure) {
   TraceRoutine trace = engineTraceRoutine();
@@ -145,18 +178,20 @@ void writeEnvelopeCsv(const std::string& path, const Envelope& envelope) {
 }
 
 void writeEnvelopeCsv(std::ostream& out, const Envelope& envelope) {
-  out << "kind,line,vapour_fraction,temperature_k,pressure_pa,vapour_density_kg_m3,liquid_density_kg_m3\n";
+  out << "kind,line,vapour_fraction,temperature_k,pressure_pa,vapour_density_kg_m3,liquid_density_kg_m3,"
+         "incipient_density_kg_m3\n";
   for (std::size_t l = 0; l < envelope.lines.size(); ++l) {
     const EnvelopeLine& line = envelope.lines[l];
     for (const EnvelopePoint& p : line.points)
       out << kindOf(line, p) << ',' << l << ',' << number(p.vapourFraction) << ',' << number(p.temperature) << ','
-          << number(p.pressure) << ',' << number(p.vapourDensity) << ',' << number(p.liquidDensity) << '\n';
+          << number(p.pressure) << ',' << number(p.vapourDensity) << ',' << number(p.liquidDensity) << ','
+          << optionalNumber(incipientDensity(line, p)) << '\n';
   }
   const EnvelopeLine& b = envelope.boundary();
   const std::pair<const char*, const EnvelopeSpecialPoint*> specials[] = {
       {"critical", &b.critical}, {"cricondenbar", &b.cricondenbar}, {"cricondentherm", &b.cricondentherm}};
   for (const auto& [name, s] : specials)
-    if (s->found) out << name << ",0,," << number(s->temperature) << ',' << number(s->pressure) << ",,\n";
+    if (s->found) out << name << ",0,," << number(s->temperature) << ',' << number(s->pressure) << ",,,\n";
 }
 
 nlohmann::json envelopeJson(const Envelope& envelope) {
@@ -169,12 +204,16 @@ nlohmann::json envelopeJson(const Envelope& envelope) {
                         {"temperature_k", p.temperature},
                         {"pressure_pa", p.pressure},
                         {"vapour_density_kg_m3", p.vapourDensity},
-                        {"liquid_density_kg_m3", p.liquidDensity}});
+                        {"liquid_density_kg_m3", p.liquidDensity},
+                        {"incipient_density_kg_m3", std::isnan(incipientDensity(line, p))
+                                                        ? nlohmann::json(nullptr)
+                                                        : nlohmann::json(incipientDensity(line, p))}});
     lines.push_back({{"vapour_fraction", line.vapourFraction},
                      {"started", line.started},
                      {"back_to_start_pressure", line.backToStartPressure},
                      {"vapour_pressure_curve", line.vapourPressureCurve},
                      {"end_reason", line.endReason},
+                     {"note", line.note},
                      {"points", points}});
   }
   const EnvelopeLine& b = envelope.boundary();

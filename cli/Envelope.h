@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/StreamInput.h"
+#include "cli/Units.h"
 
 namespace kovax::cli {
 
@@ -32,6 +33,7 @@ struct EnvelopeLine {
   bool vapourPressureCurve = false;  // one component: bubble and dew are its vapour-pressure curve
   EnvelopeSpecialPoint critical, cricondenbar, cricondentherm;
   std::string endReason;
+  std::string note;  // what the line does not show (a second liquid's region), or empty
   std::vector<EnvelopePoint> points;  // in traced order
 };
 
@@ -50,8 +52,16 @@ std::vector<double> parseQualities(const std::string& option, const std::string&
 Envelope traceEnvelope(const StreamInput& stream, const std::string& package, const std::vector<double>& qualities,
                        double startPressure);
 
+// "Phase envelope, PR: methane 0.9, ethane 0.1": the package and the feed's composition.
+std::string envelopeTitle(const StreamInput& stream, const std::string& package);
+
+// The unit of a picture axis: K or degC for temperature, Pa, kPa, bar or MPa for pressure;
+// BadInput naming the option and the units allowed otherwise.
+const Unit* axisUnit(const std::string& option, const std::string& text, Dimension dimension);
+
 // One row per traced point (kind bubble, dew, quality or vapour-pressure) and one per
-// special point (critical, cricondenbar, cricondentherm), numbers to 17 digits.
+// special point (critical, cricondenbar, cricondentherm), numbers to 17 digits. The
+// incipient phase's density is the vapour's on the bubble line, the liquid's on the dew line.
 void writeEnvelopeCsv(const std::string& path, const Envelope& envelope);
 void writeEnvelopeCsv(std::ostream& out, const Envelope& envelope);
 nlohmann::json envelopeJson(const Envelope& envelope);

@@ -295,7 +295,7 @@ int runCommand(const std::string& path, const std::string& outPath, bool json) {
 
 int envelopeCommand(const StreamOptions& so, const std::string& package, const std::string& outPath,
                     const std::string& csvPath, bool json, const std::string& qualityText,
-                    const std::string& pMinText) {
+                    const std::string& pMinText, const std::string& tUnitText, const std::string& pUnitText) {
   requireKnownPackage("--package", package);
   StreamInput stream = so.make();
   if (outPath.empty() && csvPath.empty() && !json)
@@ -307,16 +307,15 @@ int envelopeCommand(const StreamOptions& so, const std::string& package, const s
   if (!(pStart > 0) || !std::isfinite(pStart))
     throw BadInput("--pmin: '" + pMinText + "' must be a pressure above zero (the lines start and end there)");
   if (!outPath.empty()) checkPictureName("--out", outPath);
+  EnvelopePicture picture{envelopeTitle(stream, package), axisUnit("--tunit", tUnitText, Dimension::Temperature),
+                          axisUnit("--punit", pUnitText, Dimension::Pressure)};
   Envelope e = traceEnvelope(stream, package, qualities, pStart);
   if (e.boundary().points.empty()) {
     // Nothing to draw or write: the engine's reason says why and what to change.
     std::cerr << "kovax: no envelope traced: " << e.boundary().endReason << '\n';
     return kExitFailure;
   }
-  std::string title = "Phase envelope, " + package + ": ";
-  for (std::size_t i = 0; i < stream.components.size(); ++i) title += (i ? ", " : "") + stream.components[i];
-  if (title.size() > 90) title = title.substr(0, 87) + "...";
-  if (!outPath.empty()) drawEnvelope(outPath, e, title);
+  if (!outPath.empty()) drawEnvelope(outPath, e, picture);
   // "-" is standard output; the summary then goes to standard error, to keep the CSV whole.
   const bool toOutput = csvPath == "-" || json;
   if (csvPath == "-")
@@ -338,7 +337,7 @@ int main(int argc, char** argv) {
   StreamOptions flashStream, propsStream, envelopeStream;
   FlashOptions fo;
   PropsOptions po;
-  std::string envelopePackage = "PR", pMin = "1e5", quality = "0.25,0.5,0.75";
+  std::string envelopePackage = "PR", pMin = "1e5", quality = "0.25,0.5,0.75", envelopeTUnit = "K", envelopePUnit = "MPa";
   bool runJson = false, envelopeAsJson = false, list = false;
   std::string casePath, outPath, envelopeOut, envelopeCsv, checkComponent = "methane", helpTopic;
   const char* const unitsHelp = "output units of the table: si (host units) or engineering (degC, bar, kJ/kg, "
@@ -392,6 +391,8 @@ int main(int argc, char** argv) {
   envelope->add_option("--quality", quality, "vapour fractions of the quality lines, a comma list in (0, 1), or none "
                                              "(default 0.25,0.5,0.75)");
   envelope->add_option("--pmin", pMin, "the pressure the lines start from and end at (bare: Pa; default 1e5)");
+  envelope->add_option("--tunit", envelopeTUnit, "the picture's temperature unit: K or degC (default K)");
+  envelope->add_option("--punit", envelopePUnit, "the picture's pressure unit: Pa, kPa, bar or MPa (default MPa)");
 
   CLI::App* check = app.add_subcommand("check", "the installation check and a one-component property request");
   check->add_option("--component", checkComponent, "the component to ask for");
@@ -446,7 +447,8 @@ int main(int argc, char** argv) {
     if (*props) return propsCommand(propsStream, po);
     if (*run) return runCommand(casePath, outPath, runJson);
     if (*envelope)
-      return envelopeCommand(envelopeStream, envelopePackage, envelopeOut, envelopeCsv, envelopeAsJson, quality, pMin);
+      return envelopeCommand(envelopeStream, envelopePackage, envelopeOut, envelopeCsv, envelopeAsJson, quality, pMin, envelopeTUnit,
+                             envelopePUnit);
     if (*check) return checkCommand(checkComponent, list, std::cout);
   } catch (const BadInput& e) {
     std::cerr << "kovax: " << e.what() << '\n';
