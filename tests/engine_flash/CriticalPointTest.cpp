@@ -34,6 +34,8 @@ const Feed kFeeds[] = {
     {"ethane_nbutane", "PR", {74840, 106978}, {0.5, 0.5}},     {"ethane_nbutane", "SRK", {74840, 106978}, {0.8, 0.2}},
     {"co2_ethane", "PR", {124389, 74840}, {0.4, 0.6}},         {"co2_propane", "SRK", {124389, 74986}, {0.5, 0.5}},
     {"ng10", "PR", {}, {}},                                    {"ng10", "SRK", {}, {}},
+    // Near its azeotrope's composition: every K passes through 1 at the azeotrope as well.
+    {"co2_ethane_azeotropic", "SRK", {124389, 74840}, {0.7, 0.3}},
 };
 
 struct Built {
@@ -85,6 +87,29 @@ TEST_P(CriticalPointTest, DirectCalculationMeetsTheTracersCriticalPoint) {
     EXPECT_FALSE(t.critical.fromDirectCalculation) << "beta " << beta;
     EXPECT_NEAR(t.critical.T, direct.T, 1e-6 * direct.T) << "beta " << beta;
     EXPECT_NEAR(t.critical.P, direct.P, 1e-6 * direct.P) << "beta " << beta;
+  }
+}
+
+// Where every K passes through 1 with the phases apart (an azeotrope), the trace passes it
+// on the same phase: no critical point is reported there, and the one it reports is the
+// direct calculation's.
+TEST(CriticalPointAzeotrope, AzeotropeIsNotTakenForTheCriticalPoint) {
+  const Built& b = build(kFeeds[std::size(kFeeds) - 1]);
+  const CriticalPointResult direct = criticalPoint(*b.mixture, b.z);
+  ASSERT_TRUE(direct.found) << direct.message;
+  for (double beta : {1.0, 0.0, 0.5}) {
+    EnvelopeTrace t;
+    ASSERT_TRUE(traceEnvelope(*b.mixture, b.z, beta, {}, t)) << t.endReason;
+    EXPECT_TRUE(t.backToStartPressure) << "beta " << beta << ": " << t.endReason;
+    ASSERT_FALSE(t.azeotropes.empty()) << "beta " << beta;
+    for (const EnvelopeSpecialPoint& a : t.azeotropes) EXPECT_LT(a.T, direct.T - 50) << "beta " << beta;
+    ASSERT_TRUE(t.critical.found) << "beta " << beta;
+    EXPECT_NEAR(t.critical.T, direct.T, 1e-6 * direct.T) << "beta " << beta;
+    EXPECT_NEAR(t.critical.P, direct.P, 1e-6 * direct.P) << "beta " << beta;
+    // One phase stays the vapour from the start to the critical point, the other after it.
+    int changes = 0;
+    for (std::size_t i = 1; i < t.points.size(); ++i) changes += t.points[i].yIsVapour != t.points[i - 1].yIsVapour;
+    EXPECT_EQ(changes, 1) << "beta " << beta;
   }
 }
 

@@ -132,7 +132,7 @@ bool EnvelopeCorrector::evaluate(const std::vector<double>& X, bool yVapour, boo
 
 bool EnvelopeCorrector::solve(std::vector<double>& X, std::size_t spec, int maxIterations, int& iterations) {
   const std::size_t n = n_, m = n + 2;
-  const bool yVapour = yIsVapour(X.data());
+  const bool yVapour = yTakesVapourRoot(X.data());
   iterations = 0;
   for (int it = 0; it < maxIterations; ++it) {
     if (!evaluate(X, yVapour, true)) return false;
@@ -174,7 +174,7 @@ bool EnvelopeCorrector::solve(std::vector<double>& X, std::size_t spec, int maxI
 
 bool EnvelopeCorrector::sensitivity(const std::vector<double>& X, std::size_t spec, std::vector<double>& dXdS) {
   const std::size_t n = n_, m = n + 2;
-  if (!evaluate(X, yIsVapour(X.data()), true)) return false;
+  if (!evaluate(X, yTakesVapourRoot(X.data()), true)) return false;
   double* specRow = &J_[(n + 1) * m];
   std::fill(specRow, specRow + m, 0.0);
   specRow[spec] = 1;
@@ -188,7 +188,7 @@ bool EnvelopeCorrector::sensitivity(const std::vector<double>& X, std::size_t sp
 }
 
 double EnvelopeCorrector::residual(const std::vector<double>& X) {
-  if (!evaluate(X, yIsVapour(X.data()), false)) return HUGE_VAL;
+  if (!evaluate(X, yTakesVapourRoot(X.data()), false)) return HUGE_VAL;
   double r = 0;
   for (std::size_t i = 0; i <= n_; ++i) r = std::max(r, std::fabs(F_[i]));
   return r;

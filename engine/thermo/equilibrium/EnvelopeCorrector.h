@@ -38,6 +38,15 @@ class EnvelopeCorrector {
   // (low Tc) gather in y. It flips where every ln K passes through zero.
   bool yIsVapour(const double* lnK) const;
 
+  // From now on y takes the vapour root where yVapour, else the liquid root, whatever the
+  // sign yIsVapour gives: the tracer knows which phase is which and changes it only where
+  // the trace passes a critical point (at an azeotrope every K passes through 1 too).
+  void pinRoots(bool yVapour) {
+    pinned_ = true;
+    yVapourPinned_ = yVapour;
+  }
+  bool yTakesVapourRoot(const double* lnK) const { return pinned_ ? yVapourPinned_ : yIsVapour(lnK); }
+
   // x and y (normalised) at X.
   void compositions(const double* lnK, std::vector<double>& x, std::vector<double>& y) const;
 
@@ -50,6 +59,7 @@ class EnvelopeCorrector {
   std::vector<double> z_;
   double beta_;
   std::vector<double> lnTcWeight_;
+  bool pinned_ = false, yVapourPinned_ = true;
   std::vector<double> x_, y_, xn_, yn_, phiX_, phiY_, dTX_, dTY_, jacX_, jacY_, phiXp_, phiYp_, tmp_;
   std::vector<double> F_, J_, rhs_;
   std::vector<int> pivots_;

@@ -29,6 +29,13 @@ constexpr double kMaxLnKStep = 0.3, kMaxLnTStep = 0.03, kMaxLnPStep = 0.15;
 constexpr double kNearCritical = 0.1;    // |ln K| from which the trace jumps over the critical point
 constexpr double kCriticalOffset = 0.01;  // ln K spacing of the points the critical point is extrapolated from
 constexpr int kMaxFailures = 12;
+// Largest |ln T| (five times that in ln P) between a point of small ln K and the critical point
+// computed directly from it, for the point to be on the way to that critical point.
+constexpr double kCriticalNear = 0.05;
+// Relative agreement in T and P of the trace's critical point with the direct calculation.
+constexpr double kCriticalAgreement = 1e-4;
+// Largest bend of ln T and ln P a jump over the critical point may span.
+constexpr double kMaxJumpBendT = 2e-4, kMaxJumpBendP = 1e-3;
 
 std::string where(double T, double P) {
   char buf[96];
@@ -56,7 +63,15 @@ class Tracer {
   bool feedStable(const std::vector<double>& X);
   // Scales dX/dS so that X[s] is the specified variable and returns s.
   std::size_t respecify(std::vector<double>& v) const;
-  void locateCritical(const std::vector<double>& a, const std::vector<double>& b);
+  // a before the crossing (y on the root of yVapourBefore), b after it (the other root).
+  void locateCritical(const std::vector<double>& a, const std::vector<double>& b, bool yVapourBefore);
+  // Whether the ln K closing in on zero at the converged X lead to the feed's critical
+  // point: the criteria computed directly from X's T and P land beside it. At an azeotrope
+  // every K passes through 1 as well, with the phases' densities apart and no critical
+  // point near.
+  bool crossingIsCritical(const std::vector<double>& X);
+  // Where ln K passed zero between a and b with no critical point: every K is 1 there.
+  void azeotrope(const std::vector<double>& a, const std::vector<double>& b);
   void criticalByDirectCalculation(const std::vector<double>& a, const std::vector<double>& b);
   // From the converged X, converged points with ln K_j stepped to `target` (same sign).
   bool approach(std::vector<double>& X, std::size_t j, double target);
@@ -72,6 +87,8 @@ class Tracer {
   EnvelopeCorrector c_;
   std::size_t n_;
   EnvelopeTrace& out_;
+  bool yVapour_ = true;  // whether y, the phase of amount beta, is the vapour
+  int crossing_ = -1;    // the next crossing of ln K = 0: -1 not judged yet, 1 critical, 0 not
 };
 
 bool Tracer::feedStable(const std::vector<double>& X) {
@@ -79,7 +96,7 @@ bool Tracer::feedStable(const std::vector<double>& X) {
   std::vector<double> x, y;
   c_.compositions(X.data(), x, y);
   const bool feedIsY = beta_ == 1;
-  const bool yVapour = c_.yIsVapour(X.data());
+  const bool yVapour = yVapour_;
   const Root root = (feedIsY == yVapour) ? Root::Vapour : Root::Liquid;
   FlashWorkspace ws(n_);
   std::vector<double> best(n_);
@@ -95,7 +112,7 @@ void Tracer::record(const std::vector<double>& X, int iterations) {
   EnvelopePoint p;
   p.T = std::exp(X[n_]);
   p.P = std::exp(X[n_ + 1]);
-  p.yIsVapour = c_.yIsVapour(X.data());
+  p.yIsVapour = yVapour_;
   p.vapourFraction = p.yIsVapour ? beta_ : 1 - beta_;
   c_.compositions(X.data(), p.x, p.y);
   p.residual = c_.residual(X);
@@ -170,7 +187,23 @@ bool Tracer::approach(std::vector<double>& X, std::size_t j, double target) {
   return false;
 }
 
-void Tracer::locateCritical(const std::vector<double>& a, const std::vector<double>& b) {
+void Tracer::azeotrope(const std::vector<double>& a, const std::vector<double>& b) {
+  const std::size_t j = largestComponent(a, 0, n_);
+  const double f = a[j] / (a[j] - b[j]);
+  EnvelopeSpecialPoint p;
+  p.found = true;
+  p.T = std::exp(a[n_] + f * (b[n_] - a[n_]));
+  p.P = std::exp(a[n_ + 1] + f * (b[n_ + 1] - a[n_ + 1]));
+  out_.azeotropes.push_back(p);
+}
+
+bool Tracer::crossingIsCritical(const std::vector<double>& X) {
+  const double T = std::exp(X[n_]), P = std::exp(X[n_ + 1]);
+  const CriticalPointResult r = criticalPoint(m_, z_, T, P);
+  return r.found && std::fabs(std::log(r.T / T)) < kCriticalNear && std::fabs(std::log(r.P / P)) < 5 * kCriticalNear;
+}
+
+void Tracer::locateCritical(const std::vector<double>& a, const std::vector<double>& b, bool yVapourBefore) {
   // The ln K that changes most across the step is the curve's parameter through the point;
   // T and P are smooth in it, so the means of the pairs of points at ln K_j = +-d, +-2d,
   // +-3d extrapolate in d^2 to ln K_j = 0 with an error of order d^6. d is not smaller
@@ -183,10 +216,12 @@ void Tracer::locateCritical(const std::vector<double>& a, const std::vector<doub
   const double weights[3] = {0.05, -0.3, 0.75};  // each side, Lagrange in d^2 at 9, 4, 1
   double lnT = 0, lnP = 0;
   for (const std::vector<double>* side : {&a, &b}) {
+    c_.pinRoots(side == &a ? yVapourBefore : !yVapourBefore);
     std::vector<double> X = *side;
     for (int k = 0; k < 3; ++k) {
       const double target = std::copysign(multiples[k] * kCriticalOffset, X[j]);
       if (!approach(X, j, target)) {
+        c_.pinRoots(!yVapourBefore);
         criticalByDirectCalculation(a, b);
         return;
       }
@@ -194,20 +229,28 @@ void Tracer::locateCritical(const std::vector<double>& a, const std::vector<doub
       lnP += weights[k] * X[n_ + 1];
     }
   }
-  out_.critical.found = true;
-  out_.critical.T = std::exp(lnT);
-  out_.critical.P = std::exp(lnP);
+  c_.pinRoots(!yVapourBefore);
+  // The extrapolation checked by the criteria themselves: a point the criteria put
+  // elsewhere is not reported as the trace's (the direct answer is, when it lies in the step).
+  const double T = std::exp(lnT), P = std::exp(lnP);
+  const CriticalPointResult r = criticalPoint(m_, z_, T, P);
+  if (r.found && std::fabs(r.T / T - 1) < kCriticalAgreement && std::fabs(r.P / P - 1) < kCriticalAgreement) {
+    out_.critical.found = true;
+    out_.critical.T = T;
+    out_.critical.P = P;
+    return;
+  }
+  criticalByDirectCalculation(a, b);
 }
 
 void Tracer::criticalByDirectCalculation(const std::vector<double>& a, const std::vector<double>& b) {
   // Where the corrector does not converge near the point, the criteria of the feed itself,
-  // from the middle of the step over it, which must land between the step's ends in T.
-  if (beta_ != 0 && beta_ != 1) return;
-  const double Ta = std::exp(a[n_]), Tb = std::exp(b[n_]);
-  const CriticalPointResult r =
-      criticalPoint(m_, z_, std::sqrt(Ta * Tb), std::exp(0.5 * (a[n_ + 1] + b[n_ + 1])));
-  const double margin = 1e-3 * std::fabs(Tb - Ta);
-  if (!r.found || r.T < std::min(Ta, Tb) - margin || r.T > std::max(Ta, Tb) + margin) return;
+  // from the middle of the step over it, which must land beside the step (the curve's T
+  // may peak between its ends).
+  const double lnT = 0.5 * (a[n_] + b[n_]), lnP = 0.5 * (a[n_ + 1] + b[n_ + 1]);
+  const CriticalPointResult r = criticalPoint(m_, z_, std::exp(lnT), std::exp(lnP));
+  if (!r.found || std::fabs(std::log(r.T) - lnT) > kCriticalNear || std::fabs(std::log(r.P) - lnP) > 5 * kCriticalNear)
+    return;
   out_.critical.found = true;
   out_.critical.fromDirectCalculation = true;
   out_.critical.T = r.T;
@@ -245,6 +288,8 @@ bool Tracer::run(const EnvelopeOptions& options) {
     X[i] = z_[i] > 0 ? (yLiquid ? -1 : 1) * std::log(std::max(vap.x[i], 1e-300) / std::max(liq.x[i], 1e-300)) : 0;
   X[iT] = std::log(start.T);
   X[iP] = std::log(options.startPressure);
+  yVapour_ = !yLiquid;
+  c_.pinRoots(yVapour_);
   const TemperatureDomain domain = temperatureDomain(m_, z_.data());
   int iterations = 0;
   if (!c_.solve(X, iP, 30, iterations)) {
@@ -302,16 +347,54 @@ bool Tracer::run(const EnvelopeOptions& options) {
     // large, then to the mirror of its value, over the point.
     const std::size_t j = largestComponent(X, 0, n);
     const double lnKj = X[j];
-    const bool nearCritical = std::fabs(lnKj) < kNearCritical || c_.yIsVapour(Xn.data()) != c_.yIsVapour(X.data());
-    if (nearCritical && tangent[j] != 0 && -lnKj / tangent[j] > 0) {
+    const bool towardZero = tangent[j] != 0 && -lnKj / tangent[j] > 0;
+    bool nearCritical = std::fabs(lnKj) < kNearCritical || c_.yIsVapour(Xn.data()) != c_.yIsVapour(X.data());
+    if (std::fabs(lnKj) >= kNearCritical && c_.yIsVapour(Xn.data()) == c_.yIsVapour(X.data())) crossing_ = -1;
+    if (nearCritical && towardZero) {
+      // Over a critical point the phase of amount beta changes root; over an azeotrope not,
+      // and the trace steps on as anywhere else.
+      if (crossing_ < 0) crossing_ = crossingIsCritical(X) ? 1 : 0;
+      nearCritical = crossing_ == 1;
+    }
+    bool flipRoots = false;
+    if (nearCritical && towardZero) {
       useSpec = j;
       jumping = std::fabs(lnKj) <= kNearCritical && !jumpFailed;
       for (std::size_t i = 0; i < m; ++i) dir[i] = tangent[i] / tangent[j];
-      dS = std::fabs(lnKj) <= kNearCritical && !jumpFailed ? -2 * lnKj : -lnKj / 2;
-      for (std::size_t i = 0; i < m; ++i) Xn[i] = X[i] + dir[i] * dS;
+      // The curve bends most here: the start from the parabola in ln K_j through the last
+      // two points with the slope at the last one (a straight line overshoots the point
+      // where the K values close in on 1 only slowly).
+      const double ds1 = prevX[j] - X[j];
+      const bool parabola = !prevTangent.empty() && std::fabs(ds1) > 1e-9;
+      std::vector<double> bend(m, 0.0);
+      if (parabola)
+        for (std::size_t i = 0; i < m; ++i) bend[i] = (prevX[i] - X[i] - dir[i] * ds1) / (ds1 * ds1);
+      // No jump over a bend that would hide the top of the curve in T or P (the
+      // cricondentherm or cricondenbar between the critical point and the jump's ends).
+      const double jumpBend = 4 * lnKj * lnKj;
+      if (jumping && (std::fabs(bend[iT]) * jumpBend > kMaxJumpBendT || std::fabs(bend[iP]) * jumpBend > kMaxJumpBendP))
+        jumping = false;
+      dS = jumping ? -2 * lnKj : -lnKj * std::min(0.5, h);
+      for (std::size_t i = 0; i < m; ++i) Xn[i] = X[i] + dir[i] * dS + bend[i] * dS * dS;
+      Xn[j] = X[j] + dS;
+      flipRoots = jumping;
     }
-    const bool okSolve = c_.solve(Xn, useSpec, kMaxNewton, iterations);
+    const std::vector<double> predicted = Xn;
+    if (flipRoots) c_.pinRoots(!yVapour_);
+    bool okSolve = c_.solve(Xn, useSpec, kMaxNewton, iterations);
+    if (okSolve && jumping) {
+      // The jump must land beside its prediction: farther off in T or P than the step
+      // itself it has found another point of the same ln K (near an azeotrope every ln K is
+      // small along much of the line).
+      double off = 0, step = 0;
+      for (std::size_t i : {iT, iP}) {
+        off = std::max(off, std::fabs(Xn[i] - predicted[i]));
+        step = std::max(step, std::fabs(predicted[i] - X[i]));
+      }
+      okSolve = off <= step + 0.05;
+    }
     if (!okSolve) {
+      if (flipRoots) c_.pinRoots(yVapour_);
       ++failures;
       if (jumping) jumpFailed = true;
       h /= 2;
@@ -323,9 +406,29 @@ bool Tracer::run(const EnvelopeOptions& options) {
     }
     jumpFailed = false;  // a step nearer the point: the jump may be tried again from there
     // Converged.
-    if (c_.yIsVapour(X.data()) != c_.yIsVapour(Xn.data()) && !criticalSeen) {
-      criticalSeen = true;
-      locateCritical(X, Xn);
+    if (c_.yIsVapour(X.data()) != c_.yIsVapour(Xn.data())) {
+      if (crossing_ < 0) crossing_ = crossingIsCritical(X) ? 1 : 0;
+      if (crossing_ == 1 && !flipRoots) {
+        // Over the critical point without the jump: the point again with the roots exchanged.
+        c_.pinRoots(!yVapour_);
+        flipRoots = c_.solve(Xn, useSpec, kMaxNewton, iterations);
+        if (!flipRoots) {
+          c_.pinRoots(yVapour_);
+          ++failures;
+          h /= 2;
+          continue;
+        }
+      }
+      if (flipRoots) {
+        yVapour_ = !yVapour_;
+        if (!criticalSeen) {
+          criticalSeen = true;
+          locateCritical(X, Xn, !yVapour_);
+        }
+      } else if (crossing_ == 0) {
+        azeotrope(X, Xn);
+      }
+      crossing_ = -1;
     }
     const double Tn = std::exp(Xn[iT]), Pn = std::exp(Xn[iP]);
     for (std::size_t i = 0; i < m; ++i) travel[i] = Xn[i] - X[i];

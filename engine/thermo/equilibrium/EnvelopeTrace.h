@@ -42,6 +42,9 @@ struct EnvelopeTrace {
   EnvelopeSpecialPoint cricondenbar;    // highest P (dP/dT = 0), exact
   EnvelopeSpecialPoint cricondentherm;  // highest T (dT/dP = 0), exact
   std::vector<EnvelopeSpecialPoint> pressureExtrema, temperatureExtrema;  // every stationary point
+  // Where every K passed through 1 with the phases apart (the feed's azeotropes on the
+  // line): not critical points, the phase of amount beta stays what it was.
+  std::vector<EnvelopeSpecialPoint> azeotropes;
   bool backToStartPressure = false;     // ended on the other branch at the start pressure
   std::string endReason;                // why and where the trace ended
 };
