@@ -63,6 +63,7 @@ void collectLine(void* context, const ZivAreEnvelopeLine* l) {
   line.cricondenbar = special(l->cricondenbar);
   line.cricondentherm = special(l->cricondentherm);
   line.endReason = l->endReason ? l->endReason : "";
+  line.note = l->note ? l->note : "";
 }
 
 std::string number(double v) {
@@ -232,6 +233,7 @@ void writeEnvelopeSummary(std::ostream& out, const Envelope& envelope) {
   writeSpecial(out, "cricondenbar", b.cricondenbar, "not found");
   writeSpecial(out, "cricondentherm", b.cricondentherm,
                b.critical.found ? "not refined (it lies within the step over the critical point)" : "not found");
+  std::vector<std::string> notes;
   for (const EnvelopeLine& line : envelope.lines) {
     if (line.vapourPressureCurve)
       out << "vapour-pressure curve";
@@ -247,6 +249,11 @@ void writeEnvelopeSummary(std::ostream& out, const Envelope& envelope) {
     else
       out << (line.backToStartPressure || line.vapourPressureCurve ? "; " : "; ended early: ") << line.endReason
           << '\n';
+    // Under its line; a note every line shares (a second liquid) once.
+    if (!line.note.empty() && std::find(notes.begin(), notes.end(), line.note) == notes.end()) {
+      notes.push_back(line.note);
+      out << "  " << line.note << '\n';
+    }
   }
 }
 

@@ -194,6 +194,7 @@ class Layout {
     tUnit_ = picture.temperatureUnit ? picture.temperatureUnit : findUnit("K", Dimension::Temperature);
     pUnit_ = picture.pressureUnit ? picture.pressureUnit : findUnit("MPa", Dimension::Pressure);
     titleLines_ = wrap(picture.title, kTitleSize, kWidth - 2 * kMargin, measure);
+    std::vector<std::string> notes;  // each said once: every line may carry the same
     for (const EnvelopeLine& l : e.lines) {
       for (const Run& r : runsOf(l)) runs_.push_back(r);
       const bool endedEarly = l.started && !l.backToStartPressure && !l.vapourPressureCurve && !l.points.empty();
@@ -203,7 +204,10 @@ class Layout {
         note = "No " + traceName(l).substr(4) + ": " + l.endReason;
       else if (endedEarly)
         note = "\u00d7 " + capitalised(traceName(l)) + " end: " + l.endReason;
-      if (!l.note.empty()) note += (note.empty() ? "" : " ") + l.note;
+      if (!l.note.empty() && std::find(notes.begin(), notes.end(), l.note) == notes.end()) {
+        notes.push_back(l.note);
+        note += (note.empty() ? "" : ". ") + l.note;
+      }
       if (!note.empty())
         for (const std::string& w : wrap(note, kNoteSize, kWidth - 2 * kMargin, measure)) noteLines_.push_back(w);
     }

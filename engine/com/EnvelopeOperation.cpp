@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/com/ZivAreEnvelope.h"
+#include "engine/thermo/equilibrium/EnvelopeSolids.h"
 #include "engine/thermo/equilibrium/EnvelopeTrace.h"
 #include "engine/thermo/model/Component.h"
 #include "engine/thermo/model/Mixture.h"
@@ -59,6 +60,18 @@ ZivAreEnvelopeSpecialPoint special(const EnvelopeSpecialPoint& s) {
   return out;
 }
 
+// Water beside hydrocarbons forms a liquid of its own: the lines stop where a third phase
+// forms, and the three-phase region's boundary is not traced.
+std::string secondLiquidNote(const Mixture& m, const std::vector<double>& z) {
+  constexpr long kWater = 7732185;
+  bool water = false, other = false;
+  for (std::size_t i = 0; i < m.size(); ++i)
+    if (z[i] > 0) (m.component(i).casInt == kWater ? water : other) = true;
+  if (!water || !other) return "";
+  return "The feed holds water, which forms a second liquid: the lines are the boundaries of one liquid with the "
+         "vapour and stop where a third phase forms; the three-phase region's boundary is not traced.";
+}
+
 struct Sinks {
   ZivAreEnvelopePointSink onPoint;
   ZivAreEnvelopeLineSink onLine;
@@ -94,6 +107,10 @@ void traceMixtureLine(const Mixture& m, const std::vector<double>& z, int32_t li
   summary.cricondenbar = special(trace.cricondenbar);
   summary.cricondentherm = special(trace.cricondentherm);
   summary.endReason = trace.endReason.c_str();
+  std::string note = trace.solidStart.empty() ? "" : trace.solidStart + ".";
+  const std::string second = secondLiquidNote(m, z);
+  if (!second.empty()) note += (note.empty() ? "" : " ") + second;
+  summary.note = note.c_str();
   if (sinks.onLine) sinks.onLine(sinks.context, &summary);
 }
 
@@ -106,7 +123,7 @@ void traceVapourPressureCurve(const Mixture& m, std::size_t i, double startPress
   auto psat = [&](double T) { return m.pureProperty(2, 0, T, 1e5, i).value; };
   ZivAreEnvelopeLine summary{};
   summary.vapourPressureCurve = 1;
-  std::string reason;
+  std::string reason, note;
   const double tLow = std::max(c.domainTmin, 0.5 * c.tc), tHigh = c.tc * (1 - 1e-9);
   if (!(startPressure < c.pc)) {
     reason = "no vapour-pressure curve above the start pressure: " + c.name + " has Pc " + number(c.pc) +
@@ -120,7 +137,13 @@ void traceVapourPressureCurve(const Mixture& m, std::size_t i, double startPress
       const double mid = 0.5 * (lo + hi);
       (psat(mid) > startPressure ? hi : lo) = mid;
     }
-    const double t0 = hi;
+    double t0 = hi;
+    // Below its triple point the component is a solid beside its vapour: no liquid's curve.
+    if (const equilibrium::TriplePoint* tp = equilibrium::triplePointOf(c.casInt); tp && t0 < tp->T && tp->T < c.tc) {
+      t0 = tp->T;
+      note = "Below its triple point, " + number(tp->T) + " K and " + number(psat(tp->T)) + " Pa, " + c.name +
+             " is a solid beside its vapour: the curve starts there, above the start pressure.";
+    }
     const int n = 80;
     for (int k = 0; k <= n; ++k) {
       // Closer together toward Tc, where the curve bends the most.
@@ -144,6 +167,7 @@ void traceVapourPressureCurve(const Mixture& m, std::size_t i, double startPress
              number(c.pc) + " Pa";
   }
   summary.endReason = reason.c_str();
+  summary.note = note.c_str();
   if (sinks.onLine) sinks.onLine(sinks.context, &summary);
 }
 

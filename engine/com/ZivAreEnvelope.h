@@ -48,6 +48,9 @@ typedef struct ZivAreEnvelopeLine {
   int32_t points;
   ZivAreEnvelopeSpecialPoint critical, cricondenbar, cricondentherm;
   const char* endReason; /* why and where the line ended; valid during the call only */
+  /* What the line leaves out, or an empty text: a stretch from the start where a solid is
+   * likely, a second liquid's region that is not traced. Valid during the call only. */
+  const char* note;
 } ZivAreEnvelopeLine;
 
 /* Called once per traced point, in traced order, and once per line after its points. They

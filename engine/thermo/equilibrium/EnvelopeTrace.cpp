@@ -13,6 +13,7 @@
 
 #include "engine/thermo/equilibrium/CriticalPoint.h"
 #include "engine/thermo/equilibrium/EnvelopeCorrector.h"
+#include "engine/thermo/equilibrium/EnvelopeSolids.h"
 #include "engine/thermo/equilibrium/Flash.h"
 #include "engine/thermo/equilibrium/FlashWorkspace.h"
 #include "engine/thermo/equilibrium/Stability.h"
@@ -53,14 +54,24 @@ std::size_t largestComponent(const std::vector<double>& v, std::size_t begin, st
 class Tracer {
  public:
   Tracer(const Mixture& m, const std::vector<double>& z, double beta, EnvelopeTrace& out)
-      : m_(m), z_(z), beta_(beta), c_(m, z.data(), beta), n_(m.size()), out_(out) {}
+      : m_(m), z_(z), beta_(beta), c_(m, z.data(), beta), n_(m.size()), out_(out), solids_(m, z), ws_(m.size()) {}
 
   bool run(const EnvelopeOptions& options);
 
  private:
   void record(const std::vector<double>& X, int iterations);
   // Whether the feed at the converged point X (beta 0 or 1) passes the stability test.
-  bool feedStable(const std::vector<double>& X);
+  // Whether no third phase forms at the converged X: the feed (beta 0 or 1) or the liquid
+  // of the split (beta inside) passes the stability test.
+  bool noThirdPhase(const std::vector<double>& X);
+  // The solid margin (EnvelopeSolids) of the liquid at the converged X.
+  double solidMargin(const std::vector<double>& X, std::size_t& which);
+  // The point between converged a (margin ma) and b (margin mb, of the other sign) where
+  // the margin is zero, by the secant with the larger of ln T and ln P specified.
+  std::vector<double> solidEdge(std::vector<double> a, double ma, std::vector<double> b, double mb);
+  // Why a line at the model's lowest temperature did not come back: a component present
+  // far above its critical temperature keeps the bubble pressure up.
+  std::string supercriticalNote(double T) const;
   // Scales dX/dS so that X[s] is the specified variable and returns s.
   std::size_t respecify(std::vector<double>& v) const;
   // a before the crossing (y on the root of yVapourBefore), b after it (the other root).
@@ -87,25 +98,73 @@ class Tracer {
   EnvelopeCorrector c_;
   std::size_t n_;
   EnvelopeTrace& out_;
+  EnvelopeSolids solids_;
+  FlashWorkspace ws_;
   bool yVapour_ = true;  // whether y, the phase of amount beta, is the vapour
+  bool hidden_ = false;  // the trace is where a solid is likely: no point recorded
   int crossing_ = -1;    // the next crossing of ln K = 0: -1 not judged yet, 1 critical, 0 not
 };
 
-bool Tracer::feedStable(const std::vector<double>& X) {
-  // At beta 0 or 1 the feed is one of the two phases: y at beta 1, x at beta 0.
+bool Tracer::noThirdPhase(const std::vector<double>& X) {
   std::vector<double> x, y;
   c_.compositions(X.data(), x, y);
-  const bool feedIsY = beta_ == 1;
-  const bool yVapour = yVapour_;
-  const Root root = (feedIsY == yVapour) ? Root::Vapour : Root::Liquid;
-  FlashWorkspace ws(n_);
+  const double* tested = z_.data();
+  Root root = Root::Liquid;
+  if (beta_ == 0 || beta_ == 1)
+    root = ((beta_ == 1) == yVapour_) ? Root::Vapour : Root::Liquid;  // the feed is y at beta 1, x at beta 0
+  else
+    tested = yVapour_ ? x.data() : y.data();
   std::vector<double> best(n_);
   double tm = 0;
   try {
-    return !findInstability(m_, std::exp(X[n_]), std::exp(X[n_ + 1]), z_.data(), root, ws, best.data(), &tm);
+    return !findInstability(m_, std::exp(X[n_]), std::exp(X[n_ + 1]), tested, root, ws_, best.data(), &tm);
   } catch (const ThermoError&) {
     return true;
   }
+}
+
+double Tracer::solidMargin(const std::vector<double>& X, std::size_t& which) {
+  if (!solids_.any()) return -HUGE_VAL;
+  std::vector<double> x, y;
+  c_.compositions(X.data(), x, y);
+  return solids_.margin(std::exp(X[n_]), std::exp(X[n_ + 1]), yVapour_ ? x.data() : y.data(), which);
+}
+
+std::vector<double> Tracer::solidEdge(std::vector<double> a, double ma, std::vector<double> b, double mb) {
+  const std::size_t spec = std::fabs(b[n_] - a[n_]) > std::fabs(b[n_ + 1] - a[n_ + 1]) ? n_ : n_ + 1;
+  std::vector<double> X = b;
+  for (int it = 0; it < 8 && std::isfinite(ma) && std::isfinite(mb); ++it) {
+    const double f = ma / (ma - mb);
+    std::vector<double> t(a.size());
+    for (std::size_t i = 0; i < t.size(); ++i) t[i] = a[i] + f * (b[i] - a[i]);
+    int iterations;
+    if (!c_.solve(t, spec, kMaxNewton, iterations)) break;
+    std::size_t which = 0;
+    const double mt = solidMargin(t, which);
+    X = t;
+    if (!std::isfinite(mt) || std::fabs(mt) < 1e-7) break;
+    if ((mt < 0) == (ma < 0)) {
+      a = t;
+      ma = mt;
+    } else {
+      b = t;
+      mb = mt;
+    }
+  }
+  return X;
+}
+
+std::string Tracer::supercriticalNote(double T) const {
+  std::string names;
+  for (std::size_t i = 0; i < n_; ++i)
+    if (z_[i] > 0 && m_.component(i).tc < 0.5 * T) {
+      char text[120];
+      std::snprintf(text, sizeof text, "%s (Tc %.1f K)", m_.component(i).name.c_str(), m_.component(i).tc);
+      names += (names.empty() ? "" : ", ") + std::string(text);
+    }
+  if (names.empty()) return "";
+  return "; the bubble pressure does not fall back to the start pressure: " + names +
+         " stays far above its critical temperature and keeps it up, so the bubble line has no end at low pressure";
 }
 
 void Tracer::record(const std::vector<double>& X, int iterations) {
@@ -296,7 +355,10 @@ bool Tracer::run(const EnvelopeOptions& options) {
     out_.endReason = "the start did not converge at " + where(start.T, start.P);
     return false;
   }
-  record(X, iterations);
+  std::size_t solid = 0;
+  double margin = solidMargin(X, solid);
+  hidden_ = margin >= 0;
+  if (!hidden_) record(X, iterations);
   std::vector<double> v, prevX = X, travel(m, 0.0);
   travel[iP] = 1;  // the trace leaves the start upward in P
   std::size_t spec = iP;
@@ -437,6 +499,8 @@ bool Tracer::run(const EnvelopeOptions& options) {
     if (Tn < domain.Tmin || Tn > domain.Tmax) {
       out_.endReason = "the model's temperature domain ends (" + std::to_string(domain.Tmin) + " to " +
                        std::to_string(domain.Tmax) + " K) at " + where(Tn, Pn);
+      if (Tn < domain.Tmin && (yVapour_ ? beta_ : 1 - beta_) < 1 && Pn > 2 * options.startPressure)
+        out_.endReason += supercriticalNote(Tn);
       return true;
     }
     if (Pn > kMaxPressure) {
@@ -449,24 +513,47 @@ bool Tracer::run(const EnvelopeOptions& options) {
       const double f = (std::log(options.startPressure) - X[iP]) / (Xn[iP] - X[iP]);
       for (std::size_t i = 0; i < m; ++i) Xe[i] = X[i] + f * (Xn[i] - X[i]);
       if (c_.solve(Xe, iP, kMaxNewton, iterations)) {
-        record(Xe, iterations);
+        if (!hidden_) record(Xe, iterations);
         out_.backToStartPressure = true;
         out_.endReason = "back at the start pressure on the other branch at " +
                          where(std::exp(Xe[iT]), std::exp(Xe[iP]));
+        if (out_.points.empty())
+          out_.endReason = solids_.describe(solid) + " is likely all along the line from the start pressure to " +
+                           where(std::exp(Xe[iT]), std::exp(Xe[iP])) + ": nothing is traced";
       } else {
         out_.endReason = "the last step to the start pressure failed beyond " + where(Tn, Pn);
       }
       return true;
     }
-    if ((beta_ == 0 || beta_ == 1) && !feedStable(Xn)) {
-      // The two phases are in equilibrium but the feed itself splits otherwise here: the
-      // curve has left the boundary of the feed's phase region (a third phase forms first).
-      out_.endReason = "the traced curve leaves the feed's phase boundary (the feed is unstable there) at " +
-                       where(Tn, Pn);
+    if (!noThirdPhase(Xn)) {
+      // The two phases are in equilibrium but the feed (or the liquid of the split) splits
+      // otherwise here: a third phase forms first and the region ahead has three phases.
+      out_.endReason = std::string("a third phase forms (") +
+                       (beta_ == 0 || beta_ == 1 ? "the feed" : "the liquid of the split") +
+                       " splits otherwise) at " + where(Tn, Pn) +
+                       ": the three-phase region begins there and its boundary is not traced";
       return true;
     }
+    const double nextMargin = solidMargin(Xn, solid);
+    if (!hidden_ && nextMargin >= 0) {
+      // A solid forms before the liquid goes on: the line stops where it becomes likely.
+      const std::vector<double> edge = solidEdge(X, margin, Xn, nextMargin);
+      record(edge, 0);
+      out_.solidLimit = true;
+      out_.endReason = solids_.describe(solid) + " is likely beyond " +
+                       where(std::exp(edge[iT]), std::exp(edge[iP])) + ": the line is not traced into it";
+      return true;
+    }
+    if (hidden_ && nextMargin < 0) {
+      const std::vector<double> edge = solidEdge(X, margin, Xn, nextMargin);
+      hidden_ = false;
+      record(edge, 0);
+      out_.solidStart = solids_.describe(solid) + " is likely from the start pressure up to " +
+                        where(std::exp(edge[iT]), std::exp(edge[iP])) + ": the line is traced from there";
+    }
+    margin = nextMargin;
     X = Xn;
-    record(X, iterations);
+    if (!hidden_) record(X, iterations);
     if (!c_.sensitivity(X, useSpec, v)) {
       out_.endReason = "singular sensitivity at " + where(Tn, Pn);
       return true;

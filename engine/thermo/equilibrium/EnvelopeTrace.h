@@ -46,6 +46,10 @@ struct EnvelopeTrace {
   // line): not critical points, the phase of amount beta stays what it was.
   std::vector<EnvelopeSpecialPoint> azeotropes;
   bool backToStartPressure = false;     // ended on the other branch at the start pressure
+  // Where a solid is likely (EnvelopeSolids.h) no point is given: solidStart says where the
+  // line begins past such a stretch from the start, solidLimit that it ended at one.
+  std::string solidStart;
+  bool solidLimit = false;
   std::string endReason;                // why and where the trace ended
 };
 

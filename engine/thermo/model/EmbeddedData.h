@@ -4,3 +4,4 @@
 const char* zivare_components_csv();
 const char* zivare_kij_pr_csv();
 const char* zivare_kij_srk_csv();
+const char* zivare_triple_points_csv();
