@@ -213,6 +213,10 @@ class Layout {
     }
     for (const Run& r : runs_)
       for (const auto& [T, P] : r.tp) addData(T, P);
+    // The cricondenbar and cricondentherm lie between traced points: the drawn line passes
+    // through them, not along the chord below.
+    for (const EnvelopeSpecialPoint* s : {&e.boundary().cricondenbar, &e.boundary().cricondentherm})
+      if (s->found) insertIntoBoundary(*s);
     const EnvelopeLine& b = e.boundary();
     for (const EnvelopeSpecialPoint* s : {&b.critical, &b.cricondenbar, &b.cricondentherm})
       if (s->found) addData(s->temperature, s->pressure);
@@ -232,6 +236,26 @@ class Layout {
   static std::string capitalised(std::string s) {
     if (!s.empty()) s[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(s[0])));
     return s;
+  }
+  void insertIntoBoundary(const EnvelopeSpecialPoint& s) {
+    const double tScale = std::max(tHi_ - tLo_, 1e-9), pScale = std::max(pHi_, 1e-9);
+    Run* best = nullptr;
+    std::size_t at = 0;
+    double nearest = HUGE_VAL;
+    for (Run& r : runs_) {
+      if (r.line != &e_.boundary()) continue;
+      for (std::size_t i = 1; i < r.tp.size(); ++i) {
+        // Distance to the segment in the axes' proportions.
+        const double ax = fromSi(*tUnit_, r.tp[i - 1].first) / tScale, ay = fromSi(*pUnit_, r.tp[i - 1].second) / pScale;
+        const double bx = fromSi(*tUnit_, r.tp[i].first) / tScale, by = fromSi(*pUnit_, r.tp[i].second) / pScale;
+        const double px = fromSi(*tUnit_, s.temperature) / tScale, py = fromSi(*pUnit_, s.pressure) / pScale;
+        const double dx = bx - ax, dy = by - ay, len2 = dx * dx + dy * dy;
+        const double t = len2 > 0 ? std::clamp(((px - ax) * dx + (py - ay) * dy) / len2, 0.0, 1.0) : 0;
+        const double d = std::hypot(ax + t * dx - px, ay + t * dy - py);
+        if (d < nearest && t > 0 && t < 1) nearest = d, best = &r, at = i;
+      }
+    }
+    if (best) best->tp.insert(best->tp.begin() + static_cast<std::ptrdiff_t>(at), {s.temperature, s.pressure});
   }
   void addData(double T, double P) {
     tLo_ = std::min(tLo_, fromSi(*tUnit_, T));
@@ -440,7 +464,8 @@ void Layout::drawLegend(Figure& f) {
   for (const auto& [style, text] : entries) {
     f.items.push_back(FigureLine{"legend-key", {{box.x0 + pad, ry}, {box.x0 + pad + key, ry}}, style.colour,
                                  style.width, style.dash});
-    f.items.push_back(FigureText{"legend", {box.x0 + pad + key + 8, ry + 4}, text, kLegendSize, Anchor::Start, false});
+    f.items.push_back(
+        FigureText{"legend-entry", {box.x0 + pad + key + 8, ry + 4}, text, kLegendSize, Anchor::Start, false});
     ry += row;
   }
 }

@@ -48,7 +48,7 @@ struct FigureCircle {
 enum class Anchor { Start, Middle, End };
 
 struct FigureText {
-  std::string role;  // "title", "axis", "tick", "legend", "label ...", "note"
+  std::string role;  // "title", "axis", "tick", "legend-entry", "label ...", "note"
   FigurePoint at;    // the baseline's start, middle or end
   std::string text;
   double size = 13;

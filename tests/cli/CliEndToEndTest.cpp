@@ -134,7 +134,7 @@ TEST(CliEnvelope, DrawsAPictureWithBothLines) {
   std::ifstream vector(svg);
   std::string text((std::istreambuf_iterator<char>(vector)), std::istreambuf_iterator<char>());
   EXPECT_NE(text.find("<svg"), std::string::npos);
-  EXPECT_NE(text.find("<path"), std::string::npos);
+  EXPECT_NE(text.find("<polyline class=\"line\""), std::string::npos);
   for (const auto& p : {png, svg, csv}) std::remove(p.c_str());
 }
 

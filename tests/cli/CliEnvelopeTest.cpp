@@ -31,7 +31,7 @@ const double kNaturalGasZ[] = {0.01, 0.015, 0.85, 0.06, 0.03, 0.008, 0.01, 0.005
 struct Row {
   std::string kind;
   int line = 0;
-  double vf = NAN, T = NAN, P = NAN, vapourDensity = NAN, liquidDensity = NAN;
+  double vf = NAN, T = NAN, P = NAN, vapourDensity = NAN, liquidDensity = NAN, incipientDensity = NAN;
 };
 
 double field(const std::string& text) { return text.empty() ? NAN : std::stod(text); }
@@ -40,15 +40,17 @@ std::vector<Row> readCsv(const std::string& text) {
   std::istringstream in(text);
   std::string line;
   std::getline(in, line);
-  EXPECT_EQ(line, "kind,line,vapour_fraction,temperature_k,pressure_pa,vapour_density_kg_m3,liquid_density_kg_m3");
+  EXPECT_EQ(line,
+            "kind,line,vapour_fraction,temperature_k,pressure_pa,vapour_density_kg_m3,liquid_density_kg_m3,"
+            "incipient_density_kg_m3");
   std::vector<Row> rows;
   while (std::getline(in, line)) {
     std::vector<std::string> f;
     std::stringstream cells(line);
     std::string cell;
     while (std::getline(cells, cell, ',')) f.push_back(cell);
-    f.resize(7);
-    rows.push_back({f[0], std::stoi(f[1]), field(f[2]), field(f[3]), field(f[4]), field(f[5]), field(f[6])});
+    f.resize(8);
+    rows.push_back({f[0], std::stoi(f[1]), field(f[2]), field(f[3]), field(f[4]), field(f[5]), field(f[6]), field(f[7])});
   }
   return rows;
 }
@@ -107,6 +109,12 @@ TEST(CliEnvelope, NaturalGasCsvIsTheEnginesTraceWithQualityLinesInside) {
         ADD_FAILURE() << r.kind << " at T " << r.T << " P " << r.P << ": densities " << r.vapourDensity << ", "
                       << r.liquidDensity;
       }
+      // The incipient phase: the vapour on the bubble line, the liquid on the dew line, none between.
+      const double incipient = r.kind == "bubble" ? r.vapourDensity : r.kind == "dew" ? r.liquidDensity : NAN;
+      if (!(incipient == r.incipientDensity || (std::isnan(incipient) && std::isnan(r.incipientDensity)))) {
+        ++wrong;
+        ADD_FAILURE() << r.kind << " at T " << r.T << ": incipient density " << r.incipientDensity;
+      }
       // A quality line lies inside the envelope: below the cricondenbar, left of the cricondentherm.
       if (r.kind == "quality" && (r.P > trace.cricondenbar.P || r.T > trace.cricondentherm.T)) {
         ++wrong;
@@ -126,7 +134,10 @@ TEST(CliEnvelope, NaturalGasCsvIsTheEnginesTraceWithQualityLinesInside) {
     } else {
       EXPECT_TRUE(quality.empty());
       EXPECT_NE(run.err.find("no start at 0.10000 MPa"), std::string::npos) << run.err;
-      EXPECT_NE(run.err.find("ended early: the model's temperature domain ends"), std::string::npos) << run.err;
+      // The bubble line of this gas runs into solid carbon dioxide before the model's lowest temperature.
+      EXPECT_NE(run.err.find("ended early: solid carbon dioxide (triple point 216.59 K) is likely beyond"),
+                std::string::npos)
+          << run.err;
     }
   }
 }

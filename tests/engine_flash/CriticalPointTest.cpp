@@ -100,7 +100,8 @@ TEST(CriticalPointAzeotrope, AzeotropeIsNotTakenForTheCriticalPoint) {
   for (double beta : {1.0, 0.0, 0.5}) {
     EnvelopeTrace t;
     ASSERT_TRUE(traceEnvelope(*b.mixture, b.z, beta, {}, t)) << t.endReason;
-    EXPECT_TRUE(t.backToStartPressure) << "beta " << beta << ": " << t.endReason;
+    // Round the critical point and down the other side (to where solid carbon dioxide is likely).
+    EXPECT_TRUE(t.backToStartPressure || t.solidLimit) << "beta " << beta << ": " << t.endReason;
     ASSERT_FALSE(t.azeotropes.empty()) << "beta " << beta;
     for (const EnvelopeSpecialPoint& a : t.azeotropes) EXPECT_LT(a.T, direct.T - 50) << "beta " << beta;
     ASSERT_TRUE(t.critical.found) << "beta " << beta;
