@@ -27,7 +27,9 @@ double numberField(const nlohmann::json& j, const char* field) {
   return j.contains(field) ? j[field].get<double>() : kNotGiven;
 }
 
-StreamInput streamOf(const nlohmann::json& kase) {
+}  // namespace
+
+StreamInput caseStream(const nlohmann::json& kase) {
   std::vector<std::string> components = kase.at("components").get<std::vector<std::string>>();
   std::vector<double> flows;
   if (kase.contains("flows")) {
@@ -39,6 +41,8 @@ StreamInput streamOf(const nlohmann::json& kase) {
   }
   return makeStreamInput(components, flows);
 }
+
+namespace {
 
 FlashRequest flashOf(const nlohmann::json& f, const std::string& package, const std::string& where) {
   FlashRequest r;
@@ -77,7 +81,7 @@ nlohmann::json runCase(PluginSession& plugin, const nlohmann::json& kase, bool* 
   *failed = false;
   StreamInput stream;
   try {
-    stream = streamOf(kase);
+    stream = caseStream(kase);
   } catch (const nlohmann::json::exception& e) {
     throw BadInput(std::string("case: ") + e.what());
   }

@@ -64,6 +64,7 @@ void collectLine(void* context, const ZivAreEnvelopeLine* l) {
   line.cricondentherm = special(l->cricondentherm);
   line.endReason = l->endReason ? l->endReason : "";
   line.note = l->note ? l->note : "";
+  line.solidAtStart = l->solidAtStart != 0;
 }
 
 std::string number(double v) {

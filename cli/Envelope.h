@@ -34,6 +34,7 @@ struct EnvelopeLine {
   EnvelopeSpecialPoint critical, cricondenbar, cricondentherm;
   std::string endReason;
   std::string note;  // what the line does not show (a second liquid's region), or empty
+  bool solidAtStart = false;  // its first point ends a stretch from the start where a solid is likely
   std::vector<EnvelopePoint> points;  // in traced order
 };
 

@@ -206,7 +206,8 @@ class Layout {
         note = "\u00d7 " + capitalised(traceName(l)) + " end: " + l.endReason;
       if (!l.note.empty() && std::find(notes.begin(), notes.end(), l.note) == notes.end()) {
         notes.push_back(l.note);
-        note += (note.empty() ? "" : ". ") + l.note;
+        if (note.empty() && l.solidAtStart) note = "\u00d7 " + capitalised(traceName(l)) + ":";
+        note += note.empty() ? l.note : note.back() == ':' ? " " + l.note : ". " + capitalised(l.note);
       }
       if (!note.empty())
         for (const std::string& w : wrap(note, kNoteSize, kWidth - 2 * kMargin, measure)) noteLines_.push_back(w);
@@ -351,9 +352,14 @@ Figure Layout::attempt_(double headroom) {
     drawn_.push_back(line.points);
     f.items.push_back(std::move(line));
   }
-  // Where a line ended early: a cross, explained in the notes.
-  for (const EnvelopeLine* l : ends_) {
-    const EnvelopePoint& p = l->points.back();
+  // Where a line ended early, or begins past a stretch where a solid is likely: a cross,
+  // explained in the notes.
+  std::vector<const EnvelopePoint*> crosses;
+  for (const EnvelopeLine* l : ends_) crosses.push_back(&l->points.back());
+  for (const EnvelopeLine& l : e_.lines)
+    if (l.solidAtStart && !l.points.empty()) crosses.push_back(&l.points.front());
+  for (const EnvelopePoint* c : crosses) {
+    const EnvelopePoint& p = *c;
     const double px = x(p.temperature), py = y(p.pressure), d = 5;
     f.items.push_back(FigureLine{"end", {{px - d, py - d}, {px + d, py + d}}, kBlack, 1.8, {}});
     f.items.push_back(FigureLine{"end", {{px - d, py + d}, {px + d, py - d}}, kBlack, 1.8, {}});

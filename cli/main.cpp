@@ -293,22 +293,43 @@ int runCommand(const std::string& path, const std::string& outPath, bool json) {
   return failed ? kExitFailure : 0;
 }
 
-int envelopeCommand(const StreamOptions& so, const std::string& package, const std::string& outPath,
-                    const std::string& csvPath, bool json, const std::string& qualityText,
-                    const std::string& pMinText, const std::string& tUnitText, const std::string& pUnitText) {
+// The options of kovax envelope.
+struct EnvelopeOptions {
+  StreamOptions stream;
+  std::string package = "PR", out, csv, quality = "0.25,0.5,0.75", pMin = "1e5", tUnit = "K", pUnit = "MPa", casePath;
+  bool json = false;
+  CLI::Option* packageOption = nullptr;
+};
+
+int envelopeCommand(const EnvelopeOptions& eo) {
+  std::string package = eo.package;
+  StreamInput stream;
+  if (!eo.casePath.empty()) {
+    // The case file's components, amounts and package (--package still chooses another).
+    if (!eo.stream.components.empty() || !eo.stream.fractions.empty() || !eo.stream.flows.empty())
+      throw BadInput("--case: the case file gives the components and their amounts; leave out --components, "
+                     "--fractions and --flows, or give them without --case");
+    const nlohmann::json kase = loadCase(eo.casePath);
+    stream = caseStream(kase);
+    if (eo.packageOption->count() == 0) package = kase.value("package", std::string("PR"));
+  } else {
+    stream = eo.stream.make();
+  }
   requireKnownPackage("--package", package);
-  StreamInput stream = so.make();
+  const std::string& outPath = eo.out;
+  const std::string& csvPath = eo.csv;
+  const bool json = eo.json;
   if (outPath.empty() && csvPath.empty() && !json)
     throw BadInput("give --out FILE.png|FILE.svg, --csv FILE (- for standard output) and/or --json");
   if (json && csvPath == "-") throw BadInput("--json and --csv -: both would write to standard output; give --csv FILE");
   const std::vector<double> qualities =
-      qualityText == "none" ? std::vector<double>{} : parseQualities("--quality", qualityText);
-  const double pStart = parseQuantity("--pmin", pMinText, kPressure, 0);
+      eo.quality == "none" ? std::vector<double>{} : parseQualities("--quality", eo.quality);
+  const double pStart = parseQuantity("--pmin", eo.pMin, kPressure, 0);
   if (!(pStart > 0) || !std::isfinite(pStart))
-    throw BadInput("--pmin: '" + pMinText + "' must be a pressure above zero (the lines start and end there)");
+    throw BadInput("--pmin: '" + eo.pMin + "' must be a pressure above zero (the lines start and end there)");
   if (!outPath.empty()) checkPictureName("--out", outPath);
-  EnvelopePicture picture{envelopeTitle(stream, package), axisUnit("--tunit", tUnitText, Dimension::Temperature),
-                          axisUnit("--punit", pUnitText, Dimension::Pressure)};
+  EnvelopePicture picture{envelopeTitle(stream, package), axisUnit("--tunit", eo.tUnit, Dimension::Temperature),
+                          axisUnit("--punit", eo.pUnit, Dimension::Pressure)};
   Envelope e = traceEnvelope(stream, package, qualities, pStart);
   if (e.boundary().points.empty()) {
     // Nothing to draw or write: the engine's reason says why and what to change.
@@ -334,12 +355,12 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   app.set_version_flag("--version", std::string("kovax ") + kKovaxVersion + " (git " + kKovaxGitRevision + ")");
 
-  StreamOptions flashStream, propsStream, envelopeStream;
+  StreamOptions flashStream, propsStream;
+  EnvelopeOptions eo;
   FlashOptions fo;
   PropsOptions po;
-  std::string envelopePackage = "PR", pMin = "1e5", quality = "0.25,0.5,0.75", envelopeTUnit = "K", envelopePUnit = "MPa";
-  bool runJson = false, envelopeAsJson = false, list = false;
-  std::string casePath, outPath, envelopeOut, envelopeCsv, checkComponent = "methane", helpTopic;
+  bool runJson = false, list = false;
+  std::string casePath, outPath, checkComponent = "methane", helpTopic;
   const char* const unitsHelp = "output units of the table: si (host units) or engineering (degC, bar, kJ/kg, "
                                 "kJ/(kg K), kg/m3)";
 
@@ -383,16 +404,17 @@ int main(int argc, char** argv) {
 
   CLI::App* envelope =
       app.add_subcommand("envelope", "the phase envelope traced by the engine, as a picture, CSV or JSON");
-  envelope->add_option("--package", envelopePackage, "property package (PR or SRK)");
-  envelopeStream.add(envelope);
-  envelope->add_option("--out", envelopeOut, "picture file, .png or .svg");
-  envelope->add_option("--csv", envelopeCsv, "the points as CSV (- for standard output)");
-  envelope->add_flag("--json", envelopeAsJson, "the lines and special points as JSON on standard output");
-  envelope->add_option("--quality", quality, "vapour fractions of the quality lines, a comma list in (0, 1), or none "
-                                             "(default 0.25,0.5,0.75)");
-  envelope->add_option("--pmin", pMin, "the pressure the lines start from and end at (bare: Pa; default 1e5)");
-  envelope->add_option("--tunit", envelopeTUnit, "the picture's temperature unit: K or degC (default K)");
-  envelope->add_option("--punit", envelopePUnit, "the picture's pressure unit: Pa, kPa, bar or MPa (default MPa)");
+  eo.packageOption = envelope->add_option("--package", eo.package, "property package (PR or SRK)");
+  eo.stream.add(envelope);
+  envelope->add_option("--case", eo.casePath, "take the components, amounts and package from this case file");
+  envelope->add_option("--out", eo.out, "picture file, .png or .svg");
+  envelope->add_option("--csv", eo.csv, "the points as CSV (- for standard output)");
+  envelope->add_flag("--json", eo.json, "the lines and special points as JSON on standard output");
+  envelope->add_option("--quality", eo.quality, "vapour fractions of the quality lines, a comma list in (0, 1), or "
+                                                "none (default 0.25,0.5,0.75)");
+  envelope->add_option("--pmin", eo.pMin, "the pressure the lines start from and end at (bare: Pa; default 1e5)");
+  envelope->add_option("--tunit", eo.tUnit, "the picture's temperature unit: K or degC (default K)");
+  envelope->add_option("--punit", eo.pUnit, "the picture's pressure unit: Pa, kPa, bar or MPa (default MPa)");
 
   CLI::App* check = app.add_subcommand("check", "the installation check and a one-component property request");
   check->add_option("--component", checkComponent, "the component to ask for");
@@ -447,8 +469,7 @@ int main(int argc, char** argv) {
     if (*props) return propsCommand(propsStream, po);
     if (*run) return runCommand(casePath, outPath, runJson);
     if (*envelope)
-      return envelopeCommand(envelopeStream, envelopePackage, envelopeOut, envelopeCsv, envelopeAsJson, quality, pMin, envelopeTUnit,
-                             envelopePUnit);
+      return envelopeCommand(eo);
     if (*check) return checkCommand(checkComponent, list, std::cout);
   } catch (const BadInput& e) {
     std::cerr << "kovax: " << e.what() << '\n';

@@ -111,6 +111,7 @@ void traceMixtureLine(const Mixture& m, const std::vector<double>& z, int32_t li
   const std::string second = secondLiquidNote(m, z);
   if (!second.empty()) note += (note.empty() ? "" : " ") + second;
   summary.note = note.c_str();
+  summary.solidAtStart = trace.solidStart.empty() ? 0 : 1;
   if (sinks.onLine) sinks.onLine(sinks.context, &summary);
 }
 

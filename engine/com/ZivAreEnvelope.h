@@ -51,6 +51,7 @@ typedef struct ZivAreEnvelopeLine {
   /* What the line leaves out, or an empty text: a stretch from the start where a solid is
    * likely, a second liquid's region that is not traced. Valid during the call only. */
   const char* note;
+  int32_t solidAtStart; /* the first point ends a stretch from the start where a solid is likely */
 } ZivAreEnvelopeLine;
 
 /* Called once per traced point, in traced order, and once per line after its points. They

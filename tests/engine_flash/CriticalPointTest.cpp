@@ -34,6 +34,10 @@ const Feed kFeeds[] = {
     {"ethane_nbutane", "PR", {74840, 106978}, {0.5, 0.5}},     {"ethane_nbutane", "SRK", {74840, 106978}, {0.8, 0.2}},
     {"co2_ethane", "PR", {124389, 74840}, {0.4, 0.6}},         {"co2_propane", "SRK", {124389, 74986}, {0.5, 0.5}},
     {"ng10", "PR", {}, {}},                                    {"ng10", "SRK", {}, {}},
+    // The examples' retrograde condensate and CO2-rich gas.
+    {"retrograde_condensate", "PR", {74828, 74840, 74986, 106978, 109660, 110543, 124185},
+     {0.75, 0.08, 0.05, 0.04, 0.03, 0.02, 0.03}},
+    {"co2_rich_gas", "PR", {124389, 74828, 7727379, 74840}, {0.85, 0.10, 0.03, 0.02}},
     // Near its azeotrope's composition: every K passes through 1 at the azeotrope as well.
     {"co2_ethane_azeotropic", "SRK", {124389, 74840}, {0.7, 0.3}},
 };
@@ -94,7 +98,7 @@ TEST_P(CriticalPointTest, DirectCalculationMeetsTheTracersCriticalPoint) {
 // on the same phase: no critical point is reported there, and the one it reports is the
 // direct calculation's.
 TEST(CriticalPointAzeotrope, AzeotropeIsNotTakenForTheCriticalPoint) {
-  const Built& b = build(kFeeds[std::size(kFeeds) - 1]);
+  const Built& b = build({"co2_ethane_azeotropic", "SRK", {124389, 74840}, {0.7, 0.3}});
   const CriticalPointResult direct = criticalPoint(*b.mixture, b.z);
   ASSERT_TRUE(direct.found) << direct.message;
   for (double beta : {1.0, 0.0, 0.5}) {

@@ -1,12 +1,13 @@
 // The tracer's cricondenbar and cricondentherm against T-P flashes alone: a 60 x 40 grid over
 // the traced envelope finds the highest split pressure and temperature to a cell, bisection of
 // the boundary in the columns (rows) beside the best cell refines them, and the traced points
-// must agree to 0.5 %.
+// must agree to 0.5 %. The reference mixtures and the examples' condensate and CO2-rich gas.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <ostream>
+#include <vector>
 
 #include "engine/thermo/equilibrium/EnvelopeTrace.h"
 #include "tests/engine_flash/ReferenceTable.h"
@@ -22,8 +23,26 @@ const Case kCases[] = {{"ng10", "PR78"}, {"ng10", "SRK"}, {"condensate12", "SRK"
 
 constexpr int kColumns = 60, kRows = 40, kRefine = 6, kBisections = 24;
 
+// A feed given by its components, for the example cases beside the reference mixtures.
+struct Feed {
+  const char* name;
+  std::vector<long> cas;
+  std::vector<double> z;
+};
+void PrintTo(const Feed& f, std::ostream* os) { *os << f.name; }
+const Feed kExamples[] = {
+    {"retrograde_condensate", {74828, 74840, 74986, 106978, 109660, 110543, 124185},
+     {0.75, 0.08, 0.05, 0.04, 0.03, 0.02, 0.03}},
+    {"co2_rich_gas", {124389, 74828, 7727379, 74840}, {0.85, 0.10, 0.03, 0.02}},
+};
+
+struct ScanFeed {
+  const Mixture* mixture;
+  std::vector<double> z;
+};
+
 // Whether the T-P flash splits the feed (two phases or more with an amount).
-bool splits(const ReferenceMixture& rm, double T, double P) {
+bool splits(const ScanFeed& rm, double T, double P) {
   const FlashResult r = flash(*rm.mixture, rm.z, {SpecType::Temperature, T}, {SpecType::Pressure, P});
   int present = 0;
   for (const FlashPhase& p : r.phases) present += p.amount > 0 ? 1 : 0;
@@ -41,10 +60,7 @@ double boundary(double lo, double hi, Split split) {
   return lo;
 }
 
-class EnvelopeScanTest : public ::testing::TestWithParam<Case> {};
-
-TEST_P(EnvelopeScanTest, CricondenbarAndCricondenthermMatchTheHighestSplitOfATPScan) {
-  const ReferenceMixture& rm = referenceMixture(GetParam().mixture, GetParam().eos);
+void expectScanMeetsTheTrace(const ScanFeed& rm) {
   EnvelopeTrace t;
   ASSERT_TRUE(traceEnvelope(*rm.mixture, rm.z, 1, {}, t)) << t.endReason;
   ASSERT_TRUE(t.cricondenbar.found && t.cricondentherm.found) << t.endReason;
@@ -91,6 +107,25 @@ TEST_P(EnvelopeScanTest, CricondenbarAndCricondenthermMatchTheHighestSplitOfATPS
   EXPECT_LE(pMax, t.cricondenbar.P * (1 + 1e-6));
   EXPECT_LE(tMax, t.cricondentherm.T * (1 + 1e-6));
 }
+
+class EnvelopeScanTest : public ::testing::TestWithParam<Case> {};
+
+TEST_P(EnvelopeScanTest, CricondenbarAndCricondenthermMatchTheHighestSplitOfATPScan) {
+  const ReferenceMixture& rm = referenceMixture(GetParam().mixture, GetParam().eos);
+  expectScanMeetsTheTrace({rm.mixture.get(), rm.z});
+}
+
+class EnvelopeExampleScanTest : public ::testing::TestWithParam<Feed> {};
+
+TEST_P(EnvelopeExampleScanTest, CricondenbarAndCricondenthermMatchTheHighestSplitOfATPScan) {
+  std::vector<const Component*> components;
+  for (long c : GetParam().cas) components.push_back(ComponentDatabase::instance().find(c));
+  const Mixture mixture(*PropertyPackage::find("PR"), components);
+  expectScanMeetsTheTrace({&mixture, GetParam().z});
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, EnvelopeExampleScanTest, ::testing::ValuesIn(kExamples),
+                         [](const ::testing::TestParamInfo<Feed>& i) { return std::string(i.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(ReferenceMixtures, EnvelopeScanTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& i) {
