@@ -237,9 +237,9 @@ TEST(CliEnvelopePicture, LinesThatEndEarlyAreCrossedAndExplained) {
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const Svg svg = readSvg(path);
   expectSoundLayout(svg);
-  // Each of the three lines stops where solid carbon dioxide is likely: a cross (two
-  // strokes) at its last point and a note that says why.
-  EXPECT_EQ(svg.all("end").size(), 6u);
+  // Each of the three lines begins past, and stops at, a stretch where solid carbon dioxide
+  // is likely: a cross (two strokes) at both and a note that says why.
+  EXPECT_EQ(svg.all("end").size(), 12u);
   std::string notes;
   for (const Element* e : svg.all("note")) notes += e->text + " ";
   EXPECT_NE(notes.find("solid carbon dioxide (triple point 216.59 K) is likely beyond"), std::string::npos) << notes;

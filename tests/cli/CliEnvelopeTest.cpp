@@ -207,6 +207,39 @@ TEST(CliEnvelope, PureComponentGivesItsVapourPressureCurveUpToItsCriticalPoint) 
   EXPECT_NE(run.err.find("Pc"), std::string::npos) << run.err;
 }
 
+TEST(CliEnvelope, CaseFileGivesTheSameEnvelopeAsItsComponents) {
+  CliRun fromCase = runKovax("envelope --case " KOVAX_EXAMPLES_DIR "/natural-gas.json --pmin 2MPa --csv -");
+  CliRun fromOptions = runKovax(std::string("envelope ") + kNaturalGas + " --pmin 2MPa --csv -");
+  ASSERT_EQ(fromCase.exitCode, 0) << fromCase.err;
+  ASSERT_EQ(fromOptions.exitCode, 0) << fromOptions.err;
+  EXPECT_EQ(fromCase.out, fromOptions.out);
+  // The case's package unless --package says otherwise.
+  CliRun srk = runKovax("envelope --case " KOVAX_EXAMPLES_DIR "/natural-gas.json --pmin 2MPa --package SRK --csv -");
+  ASSERT_EQ(srk.exitCode, 0) << srk.err;
+  EXPECT_NE(srk.out, fromCase.out);
+}
+
+// What is not traced is said: each case's summary names where and why.
+TEST(CliEnvelope, SaysWhatItDoesNotTrace) {
+  const struct {
+    std::string arguments, says;
+  } cases[] = {
+      {"--components hydrogen,methane,ethane,propane,n-butane --fractions 0.08,0.6,0.17,0.1,0.05",
+       "hydrogen (Tc 33.1 K) stays far above its critical temperature"},
+      {"--case " KOVAX_EXAMPLES_DIR "/water-hydrocarbon.json",
+       "The feed holds water, which forms a second liquid"},
+      {"--case " KOVAX_EXAMPLES_DIR "/water-hydrocarbon.json", "a third phase forms"},
+      {"--components \"carbon dioxide\" --fractions 1", "Below its triple point, 216.59 K"},
+      {"--case " KOVAX_EXAMPLES_DIR "/co2-rich-gas.json",
+       "ended early: solid carbon dioxide (triple point 216.59 K) is likely beyond"},
+  };
+  for (const auto& c : cases) {
+    CliRun run = runKovax("envelope " + c.arguments + " --csv -");
+    EXPECT_EQ(run.exitCode, 0) << c.arguments << ": " << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << c.arguments << ": " << run.err;
+  }
+}
+
 TEST(CliEnvelope, RefusesOptionsItCannotUse) {
   const std::string stream = "envelope --components methane,ethane --fractions 0.5,0.5 ";
   const struct {
@@ -223,6 +256,9 @@ TEST(CliEnvelope, RefusesOptionsItCannotUse) {
       {"--out /tmp/envelope.gif", ".png or .svg"},
       {"", "give --out"},
       {"--csv - --pmax 5e7", "pmax"},
+      {"--csv - --tunit degF", "--tunit: 'degF' is not a unit the picture's axis takes; give K or degC"},
+      {"--csv - --punit psia", "give Pa, kPa, bar or MPa"},
+      {"--csv - --case " KOVAX_EXAMPLES_DIR "/natural-gas.json", "leave out --components"},
   };
   for (const auto& c : cases) {
     CliRun run = runKovax(stream + c.arguments);
