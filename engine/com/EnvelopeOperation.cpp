@@ -78,10 +78,13 @@ struct Sinks {
   void* context;
 };
 
-void traceMixtureLine(const Mixture& m, const std::vector<double>& z, int32_t line, double beta, double startPressure,
-                      const Sinks& sinks) {
+// Returns the line's critical point, which the next lines of the feed check theirs against.
+EnvelopeSpecialPoint traceMixtureLine(const Mixture& m, const std::vector<double>& z, int32_t line, double beta,
+                                      double startPressure, const EnvelopeSpecialPoint& knownCritical,
+                                      const Sinks& sinks) {
   equilibrium::EnvelopeOptions options;
   options.startPressure = startPressure;
+  options.knownCritical = knownCritical;
   EnvelopeTrace trace;
   const bool started = equilibrium::traceEnvelope(m, z, beta, options, trace);
   for (const equilibrium::EnvelopePoint& p : trace.points) {
@@ -113,6 +116,7 @@ void traceMixtureLine(const Mixture& m, const std::vector<double>& z, int32_t li
   summary.note = note.c_str();
   summary.solidAtStart = trace.solidStart.empty() ? 0 : 1;
   if (sinks.onLine) sinks.onLine(sinks.context, &summary);
+  return trace.critical;
 }
 
 // One component: bubble and dew coincide on the vapour-pressure curve (the engine's code 2),
@@ -218,8 +222,11 @@ void traceAll(const char* packageName, int32_t nComponents, const int32_t* casNu
     traceVapourPressureCurve(mixture, i, startPressure, sinks);
     return;
   }
-  for (int32_t k = 0; k < nLines; ++k)
-    traceMixtureLine(mixture, z, k, vapourFractions[k], startPressure, sinks);
+  EnvelopeSpecialPoint critical;
+  for (int32_t k = 0; k < nLines; ++k) {
+    const EnvelopeSpecialPoint c = traceMixtureLine(mixture, z, k, vapourFractions[k], startPressure, critical, sinks);
+    if (!critical.found) critical = c;
+  }
 }
 
 }  // namespace

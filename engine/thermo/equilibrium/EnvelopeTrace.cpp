@@ -81,6 +81,8 @@ class Tracer {
   // every K passes through 1 as well, with the phases' densities apart and no critical
   // point near.
   bool crossingIsCritical(const std::vector<double>& X);
+  // The direct calculation from (T, P), or the critical point the caller already knows.
+  CriticalPointResult directCritical(double T, double P);
   // Where ln K passed zero between a and b with no critical point: every K is 1 there.
   void azeotrope(const std::vector<double>& a, const std::vector<double>& b);
   void criticalByDirectCalculation(const std::vector<double>& a, const std::vector<double>& b);
@@ -98,6 +100,7 @@ class Tracer {
   EnvelopeCorrector c_;
   std::size_t n_;
   EnvelopeTrace& out_;
+  EnvelopeSpecialPoint known_;  // EnvelopeOptions::knownCritical
   EnvelopeSolids solids_;
   FlashWorkspace ws_;
   bool yVapour_ = true;  // whether y, the phase of amount beta, is the vapour
@@ -256,9 +259,20 @@ void Tracer::azeotrope(const std::vector<double>& a, const std::vector<double>& 
   out_.azeotropes.push_back(p);
 }
 
+CriticalPointResult Tracer::directCritical(double T, double P) {
+  if (known_.found) {
+    CriticalPointResult r;
+    r.found = true;
+    r.T = known_.T;
+    r.P = known_.P;
+    return r;
+  }
+  return criticalPoint(m_, z_, T, P);
+}
+
 bool Tracer::crossingIsCritical(const std::vector<double>& X) {
   const double T = std::exp(X[n_]), P = std::exp(X[n_ + 1]);
-  const CriticalPointResult r = criticalPoint(m_, z_, T, P);
+  const CriticalPointResult r = directCritical( T, P);
   return r.found && std::fabs(std::log(r.T / T)) < kCriticalNear && std::fabs(std::log(r.P / P)) < 5 * kCriticalNear;
 }
 
@@ -292,7 +306,7 @@ void Tracer::locateCritical(const std::vector<double>& a, const std::vector<doub
   // The extrapolation checked by the criteria themselves: a point the criteria put
   // elsewhere is not reported as the trace's (the direct answer is, when it lies in the step).
   const double T = std::exp(lnT), P = std::exp(lnP);
-  const CriticalPointResult r = criticalPoint(m_, z_, T, P);
+  const CriticalPointResult r = directCritical( T, P);
   if (r.found && std::fabs(r.T / T - 1) < kCriticalAgreement && std::fabs(r.P / P - 1) < kCriticalAgreement) {
     out_.critical.found = true;
     out_.critical.T = T;
@@ -307,7 +321,7 @@ void Tracer::criticalByDirectCalculation(const std::vector<double>& a, const std
   // from the middle of the step over it, which must land beside the step (the curve's T
   // may peak between its ends).
   const double lnT = 0.5 * (a[n_] + b[n_]), lnP = 0.5 * (a[n_ + 1] + b[n_ + 1]);
-  const CriticalPointResult r = criticalPoint(m_, z_, std::exp(lnT), std::exp(lnP));
+  const CriticalPointResult r = directCritical( std::exp(lnT), std::exp(lnP));
   if (!r.found || std::fabs(std::log(r.T) - lnT) > kCriticalNear || std::fabs(std::log(r.P) - lnP) > 5 * kCriticalNear)
     return;
   out_.critical.found = true;
@@ -317,6 +331,7 @@ void Tracer::criticalByDirectCalculation(const std::vector<double>& a, const std
 }
 
 bool Tracer::run(const EnvelopeOptions& options) {
+  known_ = options.knownCritical;
   const std::size_t n = n_, iT = n, iP = n + 1, m = n + 2;
   out_.beta = beta_;
   // The start: the public flash's boundary (or split) at the start pressure.

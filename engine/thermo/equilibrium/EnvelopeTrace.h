@@ -33,6 +33,10 @@ struct EnvelopeSpecialPoint {
 struct EnvelopeOptions {
   double startPressure = 1e5;  // Pa: the trace starts here and ends when it comes back below it
   int maxPoints = 2000;
+  // The feed's critical point where already found by the direct calculation or a trace the
+  // calculation confirmed (another line of the same feed): the checks of this line's critical
+  // point use it instead of computing it again.
+  EnvelopeSpecialPoint knownCritical;
 };
 
 struct EnvelopeTrace {
