@@ -70,7 +70,7 @@ class Tracer {
   // the margin is zero, by the secant with the larger of ln T and ln P specified.
   std::vector<double> solidEdge(std::vector<double> a, double ma, std::vector<double> b, double mb);
   // Why a line at the model's lowest temperature did not come back: a component present
-  // far above its critical temperature keeps the bubble pressure up.
+  // far above its critical temperature keeps the pressure of the bubble side up.
   std::string supercriticalNote(double T) const;
   // Scales dX/dS so that X[s] is the specified variable and returns s.
   std::size_t respecify(std::vector<double>& v) const;
@@ -166,8 +166,12 @@ std::string Tracer::supercriticalNote(double T) const {
       names += (names.empty() ? "" : ", ") + std::string(text);
     }
   if (names.empty()) return "";
-  return "; the bubble pressure does not fall back to the start pressure: " + names +
-         " stays far above its critical temperature and keeps it up, so the bubble line has no end at low pressure";
+  const double vf = yVapour_ ? beta_ : 1 - beta_;
+  char branch[64];
+  std::snprintf(branch, sizeof branch, "the line of VF = %g", vf);
+  const std::string line = vf == 0 ? "the bubble line" : branch;
+  return "; the pressure of " + line + " does not fall back to the start pressure: " + names +
+         " stays far above its critical temperature and keeps it up, so " + line + " has no end at low pressure";
 }
 
 void Tracer::record(const std::vector<double>& X, int iterations) {
