@@ -216,6 +216,7 @@ nlohmann::json envelopeJson(const Envelope& envelope) {
                      {"vapour_pressure_curve", line.vapourPressureCurve},
                      {"end_reason", line.endReason},
                      {"note", line.note},
+                     {"solid_at_start", line.solidAtStart},
                      {"points", points}});
   }
   const EnvelopeLine& b = envelope.boundary();
