@@ -40,11 +40,13 @@ void clearFlashOutputs() {
 
 }  // namespace
 
-FlashRequest flashRequestFromPair(double t, double p, double h, double s, double vf) {
+FlashRequest flashRequestFromPair(double t, double p, double h, double s, double vf, const std::string& prefix) {
   int count = given(t) + given(p) + given(h) + given(s) + given(vf);
   FlashRequest r;
+  const std::string& x = prefix;
   if (count != 2)
-    throw BadInput("give exactly two of --T, --P, --H, --S, --VF (or --code with --spec1 and --spec2); got " +
+    throw BadInput((x == "--" ? std::string() : x + ": ") + "give exactly two of " + x + "T, " + x + "P, " + x + "H, " +
+                   x + "S, " + x + "VF (or " + x + "code with " + x + "spec1 and " + x + "spec2); got " +
                    std::to_string(count));
   if (given(t) && given(p)) {
     r.code = 2, r.spec1 = t, r.spec2 = p;
@@ -61,7 +63,7 @@ FlashRequest flashRequestFromPair(double t, double p, double h, double s, double
   } else {
     throw BadInput("this pair of specifications has no flash code; use T-P, P-H, P-VF, T-H, T-VF or P-S");
   }
-  if (given(vf) && (vf < 0 || vf > 1)) throw BadInput("--VF: " + std::to_string(vf) + " is outside 0..1");
+  if (given(vf) && (vf < 0 || vf > 1)) throw BadInput(x + "VF: " + std::to_string(vf) + " is outside 0..1");
   return r;
 }
 

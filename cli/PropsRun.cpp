@@ -1,5 +1,7 @@
 #include "cli/PropsRun.h"
 
+#include "cli/NamedProperties.h"
+
 #include <cstdio>
 #include <cstring>
 #include <algorithm>
@@ -75,6 +77,12 @@ nlohmann::json propertyJson(const StreamInput& stream, const PropertyRequest& r,
   j["phase"] = r.phase;
   j["temperature"] = r.temperature;
   j["pressure"] = r.pressure;
+  j["units"] = {{"temperature", "K"}, {"pressure", "Pa"}};
+  const std::string unit = hostUnitOfCode(r.code);
+  if (!unit.empty()) {
+    j["units"]["value"] = unit;
+    j["units"]["derivative"] = unit == "-" ? std::string("1/K") : unit + "/K";
+  }
   if (r.mode == 1 || r.mode == 3) j["value"] = o.values;
   if (r.mode == 2 || r.mode == 3) j["derivative"] = o.derivatives;
   return j;
@@ -85,7 +93,10 @@ nlohmann::json idealGasJson(const std::vector<IdealGasOutcome>& outcomes, double
   for (const auto& o : outcomes)
     j.push_back({{"component", o.component}, {"status", o.status}, {"temperature", temperature},
                  {"pressure", 100000.0}, {"H", o.h}, {"S", o.s}, {"G", o.g}, {"dH_dT", o.dh},
-                 {"dS_dT", o.ds}, {"dG_dT", o.dg}});
+                 {"dS_dT", o.ds}, {"dG_dT", o.dg},
+                 {"units", {{"temperature", "K"}, {"pressure", "Pa"}, {"H", "J/kmol"}, {"S", "J/(kmol K)"},
+                            {"G", "J/kmol"}, {"dH_dT", "J/(kmol K)"}, {"dS_dT", "J/(kmol K2)"},
+                            {"dG_dT", "J/(kmol K)"}}}});
   return j;
 }
 

@@ -238,6 +238,7 @@ const Unit& OutputUnits::of(Dimension dimension) const {
       case D::Pressure: return *findUnit("bar", dimension);
       case D::Energy: return *findUnit(basis == B::Mass ? "kJ/kg" : "kJ/kmol", dimension);
       case D::Entropy: return *findUnit(basis == B::Mass ? "kJ/(kg K)" : "kJ/(kmol K)", dimension);
+      case D::MolarFlow: return *findUnit("kmol/h", dimension);
       default: break;
     }
   }

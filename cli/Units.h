@@ -67,7 +67,7 @@ std::vector<double> parseQuantities(const std::string& option, const std::string
 bool hasUnitOf(const std::string& text, Dimension dimension);
 
 // Output units of tables: "si" keeps host units, "engineering" is degC, bar, kJ/kg,
-// kJ/(kg K), kg/m3 (per kmol where the molar basis is asked for).
+// kJ/(kg K), kg/m3 and flows in kmol/h (per kmol where the molar basis is asked for).
 enum class UnitSystem { Si, Engineering };
 UnitSystem parseUnitSystem(const std::string& text);
 struct OutputUnits {
