@@ -186,6 +186,10 @@ std::string unitNames(Dimension dimension) {
   return names;
 }
 
+void splitNumberAndUnit(const std::string& option, const std::string& text, double* value, std::string* unit) {
+  splitNumber(option, text, value, unit);
+}
+
 bool hasUnitOf(const std::string& text, Dimension dimension) {
   double value = 0;
   std::string unit;

@@ -63,6 +63,9 @@ double parseQuantity(const std::string& option, const std::string& text, Quantit
 // The same for a comma list of numbers each with its own optional unit.
 std::vector<double> parseQuantities(const std::string& option, const std::string& text, Quantity quantity,
                                     double molarMass);
+// The number and the unit text after it ("" for a bare number); BadInput names the option
+// when the text does not start with a finite number.
+void splitNumberAndUnit(const std::string& option, const std::string& text, double* value, std::string* unit);
 // Whether the number's suffix is a unit of this dimension (false for a bare number).
 bool hasUnitOf(const std::string& text, Dimension dimension);
 

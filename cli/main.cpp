@@ -6,7 +6,11 @@
 #include <cmath>
 #include <fstream>
 #include <iostream>
+#include <iterator>
+#include <thread>
+#include <unistd.h>
 #include <limits>
+#include <tuple>
 
 #include "cli/CaseRun.h"
 #include "cli/CheckCommand.h"
@@ -24,6 +28,7 @@
 #include "cli/PackageName.h"
 #include "cli/PropsRun.h"
 #include "cli/Suggestion.h"
+#include "cli/TableRun.h"
 #include "cli/Units.h"
 #include "cli/Version.h"
 #include "hostsim/HostControl.h"
@@ -305,6 +310,72 @@ int runCommand(const RunOptions& ro) {
   return failed ? kExitFailure : 0;
 }
 
+struct TableOptions {
+  std::string package = "PR", states, properties = "VF,H,S,rho", units = "si", basis, out;
+  std::string t, p, h, s, vf;
+  int workers = 0;  // 0: as many as the table is worth, up to the cores there are
+  bool json = false;
+};
+
+// Rows a worker is worth starting for: below it the session's start costs more than it saves.
+constexpr std::size_t kRowsPerWorker = 2000;
+
+int tableCommand(const StreamOptions& so, TableOptions to, const std::vector<std::string>& order) {
+  requireKnownPackage("--package", to.package);
+  const UnitSystem system = parseUnitSystem(to.units);
+  const OutputUnits units{system, parseBasis(to.basis, system)};
+  const std::vector<const TableProperty*> columns = findTableProperties(to.properties);
+  if (to.workers < 0) throw BadInput("--workers: " + std::to_string(to.workers) + " is not a number of processes; give 1 or more");
+  StreamInput stream = so.make();
+  std::vector<std::pair<std::string, std::string>> given;
+  const std::pair<const char*, const std::string*> fields[] = {{"T", &to.t}, {"P", &to.p}, {"H", &to.h}, {"S", &to.s}, {"VF", &to.vf}};
+  // The grid's outer loop is the option typed first.
+  for (const std::string& name : order)
+    for (const auto& [field, text] : fields)
+      if (name == field && !text->empty()) given.emplace_back(field, *text);
+  std::vector<TableState> states;
+  if (!to.states.empty()) {
+    if (!given.empty())
+      throw BadInput("--" + given.front().first + ": not used with --states, whose file gives every state; give one or the other");
+    std::string text;
+    if (to.states == "-") {
+      text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    } else {
+      std::ifstream in(to.states);
+      if (!in) throw BadInput("--states: cannot read '" + to.states + "'; give a CSV file of states, or - for standard input");
+      text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    states = csvStates(text, to.states == "-" ? "standard input" : to.states, stream);
+  } else {
+    states = gridStates(given, stream);
+  }
+  int workers = to.workers;
+  if (workers == 0) {
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    workers = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(cores), (states.size() + kRowsPerWorker - 1) / kRowsPerWorker));
+  }
+  const bool progress = verbosity != Verbosity::Quiet && isatty(STDERR_FILENO);
+  const std::vector<TableRow> rows = runTable(stream, to.package, states, std::max(workers, 1), progress);
+  std::ofstream file;
+  if (!to.out.empty()) {
+    file.open(to.out);
+    if (!file) throw BadInput("--out: cannot write '" + to.out + "'");
+  }
+  std::ostream& out = to.out.empty() ? std::cout : file;
+  if (to.json)
+    out << tableJson(stream, to.package, rows, columns, units).dump(2) << '\n';
+  else
+    writeTableCsv(out, rows, columns, units, stream.molecularWeight());
+  std::size_t failed = 0;
+  for (const TableRow& r : rows) failed += r.solved ? 0 : 1;
+  if (failed > 0) {
+    if (verbosity != Verbosity::Quiet)
+      std::cerr << "kovax: " << failed << " of " << rows.size() << " rows failed; the reason column says why\n";
+    return kExitFailure;
+  }
+  return 0;
+}
+
 int envelopeCommand(const StreamOptions& so, const std::string& package, const std::string& outPath,
                     const std::string& csvPath, bool json, const std::string& qualityText,
                     const std::string& pMinText) {
@@ -410,6 +481,28 @@ int main(int argc, char** argv) {
   run->add_flag("--host-arrays", ro.hostArrays, "each flash's host arrays as the plug-in wrote them (see flash --help)");
   run->footer(kFlashTerms);
 
+  StreamOptions tableStream;
+  TableOptions to;
+  CLI::App* table = app.add_subcommand("table", "a table of flashes over ranges or lists of T, P, H, S, VF, as CSV or JSON");
+  table->add_option("--package", to.package, "property package (PR or SRK)");
+  tableStream.add(table);
+  for (auto [name, text, help] : {std::tuple{"--T", &to.t, "temperatures: start:stop:step, start:stop:Npts, a list a,b,c or one value (bare: K)"},
+                                  {"--P", &to.p, "pressures, as --T (bare: Pa), e.g. 1bar:100bar:10pts"},
+                                  {"--H", &to.h, "specific enthalpies, as --T (bare: J/kg)"},
+                                  {"--S", &to.s, "specific entropies, as --T (bare: J/(kg K))"},
+                                  {"--VF", &to.vf, "vapour fractions, as --T"}})
+    table->add_option(name, *text, help);
+  table->add_option("--states", to.states, "a CSV of states instead (- for standard input): a header such as 'T [C],P [bar]', "
+                                           "then a state per line");
+  table->add_option("--property", to.properties, "columns beside T, P, status and reason: VF,H,S,V,rho,Z,Cp,phases "
+                                                 "(default VF,H,S,rho)");
+  table->add_option("--units", to.units, "si (host units) or engineering (degC, bar, kJ/kg, kJ/(kg K), kg/m3)");
+  table->add_option("--basis", to.basis, "molar or mass, for H, S, V, Cp (default: molar with si, mass with engineering)");
+  table->add_option("--workers", to.workers, "worker processes, each with its own plug-in session (default: one per "
+                                             "2000 rows, up to the cores there are)");
+  table->add_option("--out", to.out, "write the table to this file instead of standard output");
+  table->add_flag("--json", to.json, "JSON instead of CSV");
+
   CLI::App* envelope =
       app.add_subcommand("envelope", "the phase envelope traced by the engine, as a picture, CSV or JSON");
   envelope->add_option("--package", envelopePackage, "property package (PR or SRK)");
@@ -477,6 +570,15 @@ int main(int argc, char** argv) {
     if (*flash) return flashCommand(flashStream, fo);
     if (*props) return propsCommand(propsStream, po);
     if (*run) return runCommand(ro);
+    if (*table) {
+      // The order the specifications were typed in: the first is the grid's outer loop.
+      std::vector<std::string> order;
+      for (int i = 1; i < argc; ++i)
+        for (const char* name : {"T", "P", "H", "S", "VF"})
+          if (std::string(argv[i]) == std::string("--") + name || std::string(argv[i]).rfind(std::string("--") + name + "=", 0) == 0)
+            order.push_back(name);
+      return tableCommand(tableStream, to, order);
+    }
     if (*envelope)
       return envelopeCommand(envelopeStream, envelopePackage, envelopeOut, envelopeCsv, envelopeAsJson, quality, pMin);
     if (*check) return checkCommand(checkComponent, list, std::cout);

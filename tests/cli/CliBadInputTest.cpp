@@ -171,7 +171,7 @@ TEST(CliBadCaseFile, EveryExampleAndTheDocumentedOnePassTheSchemaAndRun) {
   std::ofstream(path) << text.substr(begin + 8, end - begin - 8);
   CliRun run = runKovax("run " + path);
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_NE(run.out.find("flash code 3: status 0"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("flash P-VF (host flash code 3), package PR: solved"), std::string::npos) << run.out;
 }
 
 TEST(CliEnvelope, CsvToStandardOutputKeepsTheSummaryApart) {
@@ -213,16 +213,17 @@ TEST(CliFailure, RefusedFlashAfterAGoodOneShowsNoneOfItsNumbers) {
   const std::string outPath = temporaryPath("refused-after-good.out.json");
   CliRun run = runKovax("run " + casePath + " --out " + outPath);
   EXPECT_NE(run.exitCode, 0);
-  EXPECT_NE(run.err.find("flashes[1] (flash code 2) failed with status -1"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("/flashes/1 (flash code 2) failed with status -1"), std::string::npos) << run.err;
   nlohmann::json results;
   std::ifstream(outPath) >> results;
   const nlohmann::json& flashes = results["flashes"];
   ASSERT_EQ(flashes.size(), 2u) << results.dump();
-  EXPECT_EQ(flashes[0]["status"], 0);
-  EXPECT_DOUBLE_EQ(flashes[0]["temperature"].get<double>(), 250.0);
-  EXPECT_EQ(flashes[1]["status"], -1);
-  EXPECT_TRUE(flashes[1]["temperature"].is_null()) << flashes[1]["temperature"];
-  EXPECT_TRUE(flashes[1]["pressure"].is_null()) << flashes[1]["pressure"];
+  EXPECT_EQ(flashes[0]["status"], "solved");
+  EXPECT_DOUBLE_EQ(flashes[0]["T"].get<double>(), 250.0);
+  EXPECT_EQ(flashes[1]["status"], "failed");
+  EXPECT_TRUE(flashes[1]["T"].is_null()) << flashes[1]["T"];
+  EXPECT_TRUE(flashes[1]["P"].is_null()) << flashes[1]["P"];
+  EXPECT_TRUE(flashes[1]["phases"].empty()) << flashes[1]["phases"];
 }
 
 }  // namespace

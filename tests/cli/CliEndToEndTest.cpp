@@ -54,7 +54,7 @@ class CliExample : public ::testing::TestWithParam<const char*> {};
 TEST_P(CliExample, RunAgreesWithTheEngine) {
   const std::string casePath = std::string(KOVAX_EXAMPLES_DIR) + "/" + GetParam();
   const std::string outPath = temporaryPath(std::string(GetParam()) + ".out.json");
-  CliRun run = runKovax("run " + casePath + " --out " + outPath);
+  CliRun run = runKovax("run " + casePath + " --host-arrays --out " + outPath);
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const nlohmann::json kase = readJson(casePath);
   const nlohmann::json results = readJson(outPath);
