@@ -37,6 +37,11 @@ const std::vector<PhaseRow>& phaseRows() {
   return rows;
 }
 
+// The basis of a value per amount; the phase's amount itself and its density have none.
+Basis amountBasis(Dimension d) {
+  return d == Dimension::Energy || d == Dimension::Entropy || d == Dimension::Volume ? Basis::Molar : Basis::None;
+}
+
 std::string unitName(const PhaseRow& row, const OutputUnits& units) {
   return *row.fixedUnit ? row.fixedUnit : units.of(row.dimension).name;
 }
@@ -45,7 +50,7 @@ std::optional<double> shownValue(const PhaseRow& row, const PhaseView& p, const 
   const std::optional<double> si = row.value(p);
   if (!si) return std::nullopt;
   if (*row.fixedUnit) return si;
-  const double v = changeBasis(row.dimension, *si, Basis::Molar, units.basis, p.molarMass);
+  const double v = changeBasis(row.dimension, *si, amountBasis(row.dimension), units.basis, p.molarMass);
   return fromSi(units.of(row.dimension), v);
 }
 

@@ -205,7 +205,9 @@ std::optional<double> shown(const TableProperty& p, const std::optional<double>&
                             double molarMass) {
   if (!si) return std::nullopt;
   if (*p.fixedUnit) return si;
-  return fromSi(units.of(p.dimension), changeBasis(p.dimension, *si, Basis::Molar, units.basis, molarMass));
+  const bool perAmount = p.dimension == D::Energy || p.dimension == D::Entropy || p.dimension == D::Volume;
+  return fromSi(units.of(p.dimension),
+                changeBasis(p.dimension, *si, perAmount ? Basis::Molar : Basis::None, units.basis, molarMass));
 }
 
 std::size_t indexOf(const TableProperty* p) { return static_cast<std::size_t>(p - tableProperties().data()); }

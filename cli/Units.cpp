@@ -246,7 +246,8 @@ const Unit& OutputUnits::of(Dimension dimension) const {
       default: break;
     }
   }
-  return siUnit(dimension, basis);
+  // Flows are shown as amounts per time whatever the basis of the values per amount.
+  return siUnit(dimension, dimension == D::MolarFlow ? B::Molar : basis);
 }
 
 }  // namespace kovax::cli

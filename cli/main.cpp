@@ -516,7 +516,7 @@ int main(int argc, char** argv) {
 
   CLI::App* check = app.add_subcommand("check", "the installation check and a one-component property request");
   check->add_option("--component", checkComponent, "the component to ask for");
-  check->add_flag("--list", list, "list the host's component catalogue");
+  check->add_flag("--list", list, "list the host's component catalogue: name, CAS number, molar mass, aliases");
 
   CLI::App* help = app.add_subcommand("help", "the help of a command: kovax help COMMAND");
   help->add_option("COMMAND", helpTopic, "the command");
@@ -581,7 +581,7 @@ int main(int argc, char** argv) {
     }
     if (*envelope)
       return envelopeCommand(envelopeStream, envelopePackage, envelopeOut, envelopeCsv, envelopeAsJson, quality, pMin);
-    if (*check) return checkCommand(checkComponent, list, std::cout);
+    if (*check) return checkCommand(checkComponent, list, std::cout, verbosity);
   } catch (const BadInput& e) {
     std::cerr << "kovax: " << e.what() << '\n';
     return kExitBadInput;
