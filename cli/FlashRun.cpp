@@ -44,10 +44,12 @@ FlashRequest flashRequestFromPair(double t, double p, double h, double s, double
   int count = given(t) + given(p) + given(h) + given(s) + given(vf);
   FlashRequest r;
   const std::string& x = prefix;
+  // Options are named with their dashes; a case file's keys after the flash's own path.
+  const std::string k = x == "--" ? x : std::string();
   if (count != 2)
-    throw BadInput((x == "--" ? std::string() : x + ": ") + "give exactly two of " + x + "T, " + x + "P, " + x + "H, " +
-                   x + "S, " + x + "VF (or " + x + "code with " + x + "spec1 and " + x + "spec2); got " +
-                   std::to_string(count));
+    throw BadInput((x == "--" ? std::string() : x.substr(0, x.size() - 1) + ": ") + "give exactly two of " + k + "T, " +
+                   k + "P, " + k + "H, " + k + "S, " + k + "VF (or " + k + "code with " + k + "spec1 and " + k +
+                   "spec2); got " + std::to_string(count));
   if (given(t) && given(p)) {
     r.code = 2, r.spec1 = t, r.spec2 = p;
   } else if (given(p) && given(h)) {

@@ -141,7 +141,7 @@ TEST(CliEnvelope, DrawsAPictureWithBothLines) {
 TEST(CliCheck, ReportsTheInstallationAndAnswers) {
   CliRun run = runKovax("check");
   EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
-  EXPECT_NE(run.out.find("engine: installed"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("ok      installation check: KOVAX_CHKBREINST finds the engine installed"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("the installation works"), std::string::npos) << run.out;
   run = runKovax("check --component unobtainium");
   EXPECT_EQ(run.exitCode, 2);
