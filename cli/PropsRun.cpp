@@ -124,15 +124,18 @@ void printProperty(std::ostream& out, const StreamInput& stream, const PropertyR
   const Unit& t = units.of(Dimension::Temperature);
   const Unit& p = units.of(Dimension::Pressure);
   char line[200];
-  std::snprintf(line, sizeof line, "property %d, phase %d, mode %d at T = %.6g %s, P = %.6g %s: status %d\n", r.code,
-                r.phase, r.mode, fromSi(t, r.temperature), t.name, fromSi(p, r.pressure), p.name, o.status);
+  const std::string unit = hostUnitOfCode(r.code);
+  const std::string shownUnit = unit.empty() || unit == "-" ? std::string() : " (" + unit + ")";
+  std::snprintf(line, sizeof line, "property %d%s, phase %d, mode %d at T = %.6g %s, P = %.6g %s: status %d\n", r.code,
+                shownUnit.c_str(), r.phase, r.mode, fromSi(t, r.temperature), t.name, fromSi(p, r.pressure), p.name,
+                o.status);
   out << line;
   printValueRows(out, stream, r.mode, o.values, o.derivatives);
 }
 
 void printIdealGas(std::ostream& out, const std::vector<IdealGasOutcome>& outcomes, double temperature) {
   char line[260];
-  std::snprintf(line, sizeof line, "ideal gas at T = %.6g K, P = 100000 Pa (per kmol)\n", temperature);
+  std::snprintf(line, sizeof line, "ideal gas at T = %.6g K, P = 100000 Pa: H, G in J/kmol, S in J/(kmol K), d/dT per K\n", temperature);
   out << line;
   std::snprintf(line, sizeof line, "  %-18s %6s %16s %16s %16s %14s %14s %14s\n", "component", "status", "H",
                 "S", "G", "dH/dT", "dS/dT", "dG/dT");

@@ -47,7 +47,8 @@ struct StreamOptions {
   CLI::Option* flowOption = nullptr;
 
   void add(CLI::App* app) {
-    app->add_option("--components", components, "comma list of CAS numbers (with or without hyphens) or names");
+    app->add_option("--components", components, "comma list of names, CAS numbers (with or without hyphens) or aliases "
+                                                "such as C1, nC4, CO2 (see kovax check --list)");
     app->add_option("--flows", flows, "flows, one per component, each with an optional unit (kmol/s, mol/s, kmol/h, "
                                       "kg/s, kg/h, t/h; bare: kmol/s)");
     app->add_option("--fractions", fractions, "mole fractions, one per component (with --flow)");
