@@ -224,7 +224,7 @@ void writeCaseCsv(std::ostream& out, const std::vector<nlohmann::json>& results)
         // The ideal-gas requests: H, S and G of each component alone.
         for (const auto& c : result)
           for (const char* what : {"H", "S", "G"})
-            out << item << (c["status"] == 0 ? "ok" : "failed") << ',' << reason << ',' << jsonNumber(c["temperature"])
+            out << item << (c["status"] == 0 ? "answered" : "failed") << ',' << reason << ',' << jsonNumber(c["temperature"])
                 << ',' << jsonNumber(c["pressure"]) << empty << ",ideal gas " << what << ','
                 << csvField(c["component"].get<std::string>()) << ',' << jsonNumber(c[what]) << ','
                 << jsonNumber(c[std::string("d") + what + "_dT"]) << ',' << csvField(c["units"][what].get<std::string>())
@@ -235,7 +235,7 @@ void writeCaseCsv(std::ostream& out, const std::vector<nlohmann::json>& results)
       const std::size_t count = result.contains("value") ? result["value"].size() : result["derivative"].size();
       const std::string unit = result["units"].contains("value") ? result["units"]["value"].get<std::string>() : "";
       for (std::size_t k = 0; k < count; ++k)
-        out << item << (result["status"] == 0 ? "ok" : "failed") << ',' << reason << ','
+        out << item << (result["status"] == 0 ? "answered" : "failed") << ',' << reason << ','
             << jsonNumber(result["temperature"]) << ',' << jsonNumber(result["pressure"]) << empty << ','
             << result["code"].get<int>() << ','
             << csvField(perComponent ? result["components"][k].get<std::string>() : "mixture") << ','
