@@ -99,8 +99,9 @@ void printFlashTable(std::ostream& out, const StreamInput& stream, const FlashOu
                 c.package.c_str(), outcomeWord(f));
   out << line;
   if (f.status != 0) return;
-  std::snprintf(line, sizeof line, "  feed: %.8g %s of %zu components, molar mass %.8g kg/kmol\n",
-                fromSi(flow, stream.totalFlow()), flow.name, stream.components.size(), stream.molecularWeight());
+  const std::size_t n = stream.components.size();
+  std::snprintf(line, sizeof line, "  feed: %.8g %s of %zu component%s, molar mass %.8g kg/kmol\n",
+                fromSi(flow, stream.totalFlow()), flow.name, n, n == 1 ? "" : "s", stream.molecularWeight());
   out << line;
   std::snprintf(line, sizeof line, "  T = %.10g %s   P = %.10g %s   vapour fraction (molar) = %.8f\n",
                 fromSi(t, f.temperature), t.name, fromSi(p, f.pressure), p.name, f.vapourFraction);
