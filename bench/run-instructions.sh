@@ -103,7 +103,7 @@ pair() {
   direct="$(total_per "$tag" "counted_$5\\(" "$4")"
   row "$label" "$plugin" "$direct" "$(ratio "$plugin" "$direct")"
 }
-pair "KOVAX_TAVBRE H, 10 comp. (CalcMixture)" properties tavbre10 "$calls" direct_mixture10
+pair "KOVAX_TAVBRE H+dH/dT, 10 comp. (CalcMixture+_dT)" properties tavbre10 "$calls" direct_mixture10
 pair "KOVAX_BREIDL (six CalcPure)" properties breidl "$calls" direct_six_pure
 pair "KOVAX_BREFLSH T-P (Solve + read-back)" flash breflsh_tp "$flash_calls" direct_tp
 pair "KOVAX_BREFLSH P-H (Solve + read-back)" flash breflsh_ph "$flash_calls" direct_ph
