@@ -171,7 +171,8 @@ BreEnvironment* findRecord(const BreLink& link, const PackageName& name) {
 
 // Whether host component k (1-based) is one the engine has; numbers outside the list are not.
 bool isFound(const BreLink& link, int32_t hostNumber) {
-  return hostNumber >= 1 && hostNumber <= link.componentCount && link.available[static_cast<std::size_t>(hostNumber - 1)] != 0;
+  return hostNumber >= 1 && hostNumber <= link.componentCount &&
+         link.available[static_cast<std::size_t>(hostNumber - 1)] != 0;
 }
 
 // The calculator of exactly those components in the record's environment, made once.
@@ -193,10 +194,7 @@ bre::IPhysProp* GetComponentSet(const BreLink& link, BreEnvironment& record, int
     for (BreComponentSet* set = record.componentSets.get(); set && !made; set = set->next.get())
       if (set != record.fullSet && sameIndices(*set, count, hostIndices)) made = set;
   }
-  // One component, the common pure request, is looked at here; the check writes the text
-  // of a component that is missing.
-  const bool checked = made || (count == 1 && isFound(link, hostIndices[0]));
-  if (!checked && FAILED(CheckComponentsFound(count, hostIndices))) return nullptr;
+  if (!made && FAILED(CheckComponentsFound(count, hostIndices))) return nullptr;
   // A record whose build failed is never used: its missing parts are an empty reference.
   if (!record.environment || !record.fullSet || !record.fullSet->physProp) {
     throw ComError(E_POINTER, record.environment.get(), &bre::IID_IBreEnvironment);
