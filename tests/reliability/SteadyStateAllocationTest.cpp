@@ -109,6 +109,7 @@ TEST_F(SteadyStateAllocationTest, PropertyRequestsAllocateOnlyTheirArrays) {
       EXPECT_EQ(counted.arrays, c.arrays);
     }
     EXPECT_LE(counted.heap, c.arrays) << "allocations beyond the arrays made and destroyed";
+    RecordProperty(std::string("allocations_per_request_id_") + std::to_string(c.id), std::to_string(counted.heap));
   }
 }
 
