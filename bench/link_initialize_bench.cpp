@@ -1,15 +1,16 @@
 // KOVAX_INITIALIZE on an unchanged list of n components, the call made before every
-// property request, against a plain memcmp of the same 16 n bytes in the same run. Prints
-// the ratio of the medians for each n at the end.
+// property request, against a plain memcmp of the same 16 n bytes, the two timed in
+// alternating batches in one benchmark (bench/PairedTiming.h) so that a change of load
+// falls on both alike. --calls=N for instruction counts with callgrind
+// (counted_initialize, counted_memcmp: n = 10).
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
-#include <utility>
-#include <vector>
 
+#include "bench/PairedTiming.h"
 #include "engine/com/ZivAreControl.h"
 #include "hostsim/HostControl.h"
 #include "link/BreLinkLifecycle.h"
@@ -29,87 +30,81 @@ std::string casTable(int32_t n) {
   return table;
 }
 
-void startLinkFor(benchmark::State& state, int32_t n, const std::string& table) {
-  int32_t status = -1;
-  KOVAX_INITIALIZE(&n, table.data(), &status);
-  if (status != 0) state.SkipWithError("the link did not start");
-}
-
-void BM_InitializeUnchanged(benchmark::State& state) {
-  const auto n = static_cast<int32_t>(state.range(0));
-  const std::string table = casTable(n);
-  startLinkFor(state, n, table);
+// The unchanged-list start on a link built for the table.
+struct Initialize {
+  int32_t n;
+  std::string table;
   int32_t status = 0;
-  for (auto _ : state) {
+  explicit Initialize(int32_t count) : n(count), table(casTable(count)) {
+    KOVAX_INITIALIZE(&n, table.data(), &status);
+  }
+  void operator()() {
     KOVAX_INITIALIZE(&n, table.data(), &status);
     benchmark::DoNotOptimize(status);
   }
-  state.SetBytesProcessed(state.iterations() * 16 * n);
-}
+};
 
-void BM_Memcmp(benchmark::State& state) {
-  const auto n = static_cast<int32_t>(state.range(0));
-  const std::string table = casTable(n);
-  const std::string copy = table;
-  const char* a = table.data();
-  const char* b = copy.data();
-  const std::size_t bytes = 16 * static_cast<std::size_t>(n);
-  for (auto _ : state) {
+// The comparison the start makes, on its own.
+struct Memcmp {
+  std::string table, copy;
+  explicit Memcmp(int32_t n) : table(casTable(n)), copy(table) {}
+  void operator()() {
+    const char* a = table.data();
+    const char* b = copy.data();
     benchmark::DoNotOptimize(a);
     benchmark::DoNotOptimize(b);
-    int same = std::memcmp(a, b, bytes);
+    int same = std::memcmp(a, b, table.size());
     benchmark::DoNotOptimize(same);
   }
-  state.SetBytesProcessed(state.iterations() * 16 * n);
-}
-
-BENCHMARK(BM_InitializeUnchanged)->Arg(10)->Arg(100)->Arg(1000);
-BENCHMARK(BM_Memcmp)->Arg(10)->Arg(100)->Arg(1000);
-
-// Keeps the median of every benchmark for the ratios.
-class MedianReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-        medians[{run.run_name.function_name, run.run_name.args}] = run.GetAdjustedRealTime();
-    }
-  }
-  std::map<std::pair<std::string, std::string>, double> medians;
 };
+
+void BM_Initialize_vs_Memcmp(benchmark::State& state) {
+  const auto n = static_cast<int32_t>(state.range(0));
+  Initialize initialize(n);
+  Memcmp memcmpOnly(n);
+  if (initialize.status != 0) {
+    state.SkipWithError("the link did not start");
+    return;
+  }
+  kovax::bench::timePaired(state, "initialize", initialize, "memcmp", memcmpOnly, 1000);
+  if (initialize.status != 0) state.SkipWithError("an unchanged-list start failed");
+}
+BENCHMARK(BM_Initialize_vs_Memcmp)->Arg(10)->Arg(100)->Arg(1000)->UseManualTime()->Iterations(2000);
+
+template <class Way>
+__attribute__((noinline)) void run(Way& way, long calls) {
+  for (long k = 0; k < calls; ++k) way();
+}
+__attribute__((noinline)) void counted_initialize(Initialize& w, long calls) { run(w, calls); }
+__attribute__((noinline)) void counted_memcmp(Memcmp& w, long calls) { run(w, calls); }
+
+int runCounted(long calls) {
+  Initialize initialize(10);
+  Memcmp memcmpOnly(10);
+  counted_initialize(initialize, calls);
+  counted_memcmp(memcmpOnly, calls);
+  const bool ok = initialize.status == 0;
+  std::printf("%ld calls of each way%s\n", calls, ok ? "" : ": THE LINK DID NOT START");
+  return ok ? 0 : 1;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Ten repetitions unless asked otherwise: the ratios are of medians.
-  std::vector<char*> args(argv, argv + argc);
-  std::string repetitions = "--benchmark_repetitions=10";
-  std::string aggregatesOnly = "--benchmark_report_aggregates_only=true";
-  bool repetitionsGiven = false;
-  for (int i = 1; i < argc; ++i) repetitionsGiven |= std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0;
-  if (!repetitionsGiven) {
-    args.push_back(repetitions.data());
-    args.push_back(aggregatesOnly.data());
-  }
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
-
   HostSim_Reset();
   if (ZivAreRegisterServer() < 0) {
     std::fprintf(stderr, "the engine server could not be registered\n");
     return 1;
   }
-  MedianReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  KOVAX_TERMINATE();
-
-  std::printf("\nKOVAX_INITIALIZE on an unchanged list / memcmp of the same 16 n bytes (medians):\n");
-  for (const char* n : {"10", "100", "1000"}) {
-    const auto init = reporter.medians.find({"BM_InitializeUnchanged", n});
-    const auto base = reporter.medians.find({"BM_Memcmp", n});
-    if (init == reporter.medians.end() || base == reporter.medians.end() || base->second <= 0) continue;
-    std::printf("  n = %4s: %.2f ns / %.2f ns = %.2f\n", n, init->second, base->second, init->second / base->second);
+  int rc = 0;
+  if (const long calls = kovax::bench::countedCalls(argc, argv)) {
+    rc = runCounted(calls);
+  } else {
+    benchmark::Initialize(&argc, argv);
+    kovax::bench::PairedReporter reporter("initialize", "memcmp");
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
   }
-  return 0;
+  KOVAX_TERMINATE();
+  return rc;
 }

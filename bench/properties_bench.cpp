@@ -1,9 +1,10 @@
 // Cost of the plug-in's property requests against the engine called directly over COM on a
 // calculator of the same components with a prepared composition array, each pair timed in
 // alternating batches in one benchmark (bench/PairedTiming.h):
-//   - KOVAX_TAVBRE, mixture enthalpy (ID 3, value), against one CalcMixture, by the number
-//     of components: 1 to 45, all the engine's database holds (one component is a pure
-//     request, so its direct call is CalcPure on the calculator of all components);
+//   - KOVAX_TAVBRE, mixture enthalpy with its temperature derivative (ID 3, mode 3), against
+//     CalcMixture and CalcMixture_dT, by the number of components: 1 to 45, all the
+//     engine's database holds (one component is a pure request, so its direct calls are
+//     CalcPure and CalcPure_dT on the calculator of all components);
 //   - KOVAX_BREIDL with its six requests (values), against six CalcPure calls.
 // Temperatures cycle through 64 values in both ways, so that the engine computes every
 // answer (it keeps only the last one) and both do the same engine work.
@@ -120,7 +121,7 @@ class TavbreEnthalpy {
   bool ok() const { return status_ == 0; }
 
  private:
-  static constexpr int32_t kId = 3, kPhase = 0, kFlag = 0, kMode = 1;
+  static constexpr int32_t kId = 3, kPhase = 0, kFlag = 0, kMode = 3;
   static constexpr double kPressure = 2.0e6;
   int32_t n_;
   std::vector<int32_t> list_;
@@ -130,8 +131,9 @@ class TavbreEnthalpy {
   int64_t i_ = 0;
 };
 
-// The engine's own call for the same request: CalcMixture on a calculator of the n
-// components with a prepared array, or CalcPure of the first component for one.
+// The engine's own calls for the same request: CalcMixture and CalcMixture_dT on a
+// calculator of the n components with a prepared array, or CalcPure and CalcPure_dT of the
+// first component for one.
 class DirectEnthalpy {
  public:
   explicit DirectEnthalpy(int n)
@@ -144,8 +146,15 @@ class DirectEnthalpy {
   void operator()() {
     LONG info = 0;
     SAFEARRAY* array = prepared_.get();
-    hr_ |= pure_ ? pp_->CalcPure(3, 0, 0, &info, temperatureAt(i_++), 2.0e6, 0, &value_)
-                 : pp_->CalcMixture(3, 0, 0, &info, temperatureAt(i_++), 2.0e6, &array, &value_);
+    const double T = temperatureAt(i_++);
+    if (pure_) {
+      hr_ |= pp_->CalcPure(3, 0, 0, &info, T, 2.0e6, 0, &value_);
+      hr_ |= pp_->CalcPure_dT(3, 0, 0, &info, T, 2.0e6, 0, &derivative_);
+    } else {
+      hr_ |= pp_->CalcMixture(3, 0, 0, &info, T, 2.0e6, &array, &value_);
+      hr_ |= pp_->CalcMixture_dT(3, 0, 0, &info, T, 2.0e6, &array, &derivative_);
+    }
+    benchmark::DoNotOptimize(derivative_);
     benchmark::DoNotOptimize(value_);
   }
   bool ok() const { return SUCCEEDED(hr_); }
@@ -154,7 +163,7 @@ class DirectEnthalpy {
   bre::IPhysProp* pp_;
   bool pure_;
   SafeArray prepared_;
-  double value_ = 0;
+  double value_ = 0, derivative_ = 0;
   HRESULT hr_ = S_OK;
   int64_t i_ = 0;
 };

@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # Instructions per operation, counted by callgrind on the benchmarks already built (it builds
-# nothing): the engine's flashes of ng10 (bench/engine_flash_bench.cpp), and the plug-in's
-# KOVAX_TAVBRE, KOVAX_BREIDL and KOVAX_BREFLSH each beside the engine calls they make, made
-# directly over COM (bench/properties_bench.cpp, bench/flash_bench.cpp).
+# nothing): the engine's flashes of ng10 (bench/engine_flash_bench.cpp); each paired
+# benchmark's two ways: the plug-in's KOVAX_TAVBRE, KOVAX_BREIDL and KOVAX_BREFLSH beside the
+# engine calls they make, made directly over COM (bench/properties_bench.cpp,
+# bench/flash_bench.cpp), the engine's CalcMixture over COM beside its model called directly
+# (bench/engine_com_bench.cpp), KOVAX_INITIALIZE on an unchanged list beside the memcmp it
+# makes (bench/link_initialize_bench.cpp), and the floating-point guard beside one that
+# always writes MXCSR back (bench/fp_guard_bench.cpp).
 #
 #   bench/run-instructions.sh [build dir]      (default build/native; build it first with
 #                                               cmake --preset native && cmake --build --preset native)
@@ -22,7 +26,7 @@ for tool in valgrind callgrind_annotate; do
   command -v "$tool" >/dev/null ||
     { echo "run-instructions: $tool not found; run scripts/install-deps.sh --native (as root)" >&2; exit 1; }
 done
-for program in engine_flash_bench properties_bench flash_bench; do
+for program in engine_flash_bench engine_com_bench properties_bench flash_bench link_initialize_bench fp_guard_bench; do
   [ -x "$bin/$program" ] ||
     { echo "run-instructions: $bin/$program not found; build with cmake --build --preset native first" >&2; exit 1; }
 done
@@ -36,7 +40,7 @@ profile() {
   shift
   (cd "$work" && valgrind --tool=callgrind --callgrind-out-file="$work/$tag.cg" "$@" >"$work/$tag.log" 2>&1) ||
     { echo "run-instructions: '$*' failed under callgrind; its output:" >&2; cat "$work/$tag.log" >&2; exit 1; }
-  callgrind_annotate --inclusive=yes --tree=caller "$work/$tag.cg" >"$work/$tag.txt"
+  callgrind_annotate --threshold=100 --inclusive=yes --tree=caller "$work/$tag.cg" >"$work/$tag.txt"
 }
 
 # Inclusive instructions per call of the function whose name matches $2 (an awk regular
@@ -82,6 +86,9 @@ for case in TP_TwoPhase PH_TwoPhase PVF_Half; do
 done
 profile properties "$bin/properties_bench" --calls="$calls"
 profile flash "$bin/flash_bench" --calls="$flash_calls"
+profile engine_com "$bin/engine_com_bench" --calls="$calls"
+profile initialize "$bin/link_initialize_bench" --calls="$calls"
+profile guard "$bin/fp_guard_bench" --calls="$calls"
 
 flash_fn='^zivare::thermo::flash\('
 row() { printf '%-44s %14s %14s %10s\n' "$@"; }
@@ -95,23 +102,26 @@ row "P-H two-phase (4 MPa, H at 250 K)" "$(per_call engine_PH_TwoPhase "$flash_f
 row "P-VF (2 MPa, vapour fraction 0.5)" "$(per_call engine_PVF_Half "$flash_fn" 'runFlash')" "" ""
 
 echo
-echo "Plug-in routines beside the engine calls they make, made directly (instructions per call)"
-row "routine (engine calls made directly)" "plug-in" "direct" "overhead"
+echo "Each call beside its baseline, in brackets (instructions per call)"
+row "call (baseline)" "call" "baseline" "overhead"
 pair() {
   local label="$1" tag="$2" plugin direct
   plugin="$(total_per "$tag" "counted_$3\\(" "$4")"
   direct="$(total_per "$tag" "counted_$5\\(" "$4")"
   row "$label" "$plugin" "$direct" "$(ratio "$plugin" "$direct")"
 }
-pair "KOVAX_TAVBRE H, 10 comp. (CalcMixture)" properties tavbre10 "$calls" direct_mixture10
+pair "KOVAX_TAVBRE H+dH/dT, 10 comp. (CalcMixture+_dT)" properties tavbre10 "$calls" direct_mixture10
 pair "KOVAX_BREIDL (six CalcPure)" properties breidl "$calls" direct_six_pure
 pair "KOVAX_BREFLSH T-P (Solve + read-back)" flash breflsh_tp "$flash_calls" direct_tp
 pair "KOVAX_BREFLSH P-H (Solve + read-back)" flash breflsh_ph "$flash_calls" direct_ph
+pair "CalcMixture+_dT over COM, ng10 (model direct)" engine_com com_value_and_derivative "$calls" core
+pair "KOVAX_INITIALIZE unchanged, 10 comp. (memcmp)" initialize initialize "$calls" memcmp
+pair "FpGuard around 8 multiply-adds (writing MXCSR)" guard guard "$calls" writing_guard
 
 echo
 echo "Inside the plug-in's calls (instructions per engine call, from the caller lines)"
 row "engine call" "from plug-in" "direct" ""
-row "PhysProp::CalcMixture (KOVAX_TAVBRE)" "$(per_call properties 'PhysProp::CalcMixture\(' 'KOVAX_CALCULATE|calculate')" \
+row "PhysProp::CalcMixture (KOVAX_TAVBRE)" "$(per_call properties 'PhysProp::CalcMixture\(' 'KOVAX_CALCULATE|calculate|callFamily')" \
   "$(per_call properties 'PhysProp::CalcMixture\(' 'DirectEnthalpy')" ""
 row "PhysProp::CalcPure (KOVAX_BREIDL)" "$(per_call properties 'PhysProp::CalcPure\(' 'KOVAX_|calculate|Tavbre')" \
   "$(per_call properties 'PhysProp::CalcPure\(' 'DirectSixCalcPure')" ""

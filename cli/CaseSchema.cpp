@@ -148,6 +148,10 @@ const Value& schemaJson() {
 std::string describe(const std::string& keyword, const std::string& at, const Value& v, const Value& schema) {
   const std::string description = schema.HasMember("description") ? schema["description"].GetString() : "";
   if (keyword == "type") {
+    // A number that may also be written as a text with its unit.
+    if (schema["type"].IsArray())
+      return at + ": " + shown(v) + " is not a number or a text with a unit" +
+             (description.empty() ? "" : " (" + description + ")");
     const std::string type = schema["type"].GetString();
     const std::string expected = type == "integer" ? "an integer"
                                  : type == "number" ? "a number"

@@ -1,176 +1,225 @@
 #include "cli/FlashReport.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <string>
+#include <functional>
+
+#include "cli/FlashHostArrays.h"
 
 namespace kovax::cli {
 
 namespace {
 
-const char* const kPhaseNames[4] = {"vapour", "liquid", "liquid1", "liquid2"};
+// One property of a phase: its JSON key, its label in tables, its dimension and the value
+// in SI per kmol (converted to the output basis with the phase's own molar mass).
+struct PhaseRow {
+  const char* key;
+  const char* label;
+  Dimension dimension;
+  const char* fixedUnit;  // for the kinds the unit table does not hold; "" for none
+  std::function<std::optional<double>(const PhaseView&)> value;
+};
 
-const PhaseOutputs& phase(const FlashOutcome& f, int i) {
-  switch (i) {
-    case 0: return f.vapour;
-    case 1: return f.liquid;
-    case 2: return f.liquid1;
-    default: return f.liquid2;
-  }
+const std::vector<PhaseRow>& phaseRows() {
+  using D = Dimension;
+  static const std::vector<PhaseRow> rows = {
+      {"moleShare", "mole share", D::Dimensionless, "mol/mol", [](const PhaseView& p) { return p.moleShare; }},
+      {"massShare", "mass share", D::Dimensionless, "kg/kg", [](const PhaseView& p) { return p.massShare; }},
+      {"amount", "amount", D::MolarFlow, "", [](const PhaseView& p) { return p.amount; }},
+      {"molarMass", "molar mass", D::Dimensionless, "kg/kmol", [](const PhaseView& p) { return p.molarMass; }},
+      {"density", "density", D::Density, "", [](const PhaseView& p) { return p.density; }},
+      {"Z", "Z", D::Dimensionless, "-", [](const PhaseView& p) { return p.z; }},
+      {"H", "H", D::Energy, "", [](const PhaseView& p) { return p.h; }},
+      {"S", "S", D::Entropy, "", [](const PhaseView& p) { return p.s; }},
+      {"V", "V", D::Volume, "", [](const PhaseView& p) { return p.v; }},
+      {"Cp", "Cp", D::Entropy, "", [](const PhaseView& p) { return p.cp; }},
+  };
+  return rows;
 }
 
-// Fractions of the feed: the vapour, then the first and second liquid's shares of the rest.
-double phaseFraction(const FlashOutcome& f, int i) {
-  switch (i) {
-    case 0: return f.vapourFraction;
-    case 1: return 1 - f.vapourFraction;
-    case 2: return (1 - f.vapourFraction) * f.beta;
-    default: return (1 - f.vapourFraction) * (1 - f.beta);
-  }
+// The basis of a value per amount; the phase's amount itself and its density have none.
+Basis amountBasis(Dimension d) {
+  return d == Dimension::Energy || d == Dimension::Entropy || d == Dimension::Volume ? Basis::Molar : Basis::None;
 }
 
-// kg/kmol of a phase's composition; 0 for a phase that is absent (no composition).
-double phaseMolarMass(const StreamInput& stream, const PhaseOutputs& p) {
-  double m = 0;
-  for (std::size_t i = 0; i < p.x.size() && i < stream.molecularWeights.size(); ++i)
-    m += p.x[i] * stream.molecularWeights[i];
-  return m;
+std::string unitName(const PhaseRow& row, const OutputUnits& units) {
+  return *row.fixedUnit ? row.fixedUnit : units.of(row.dimension).name;
 }
 
-// The phase lines in engineering units: per kg, and the density instead of the molar
-// volume; a phase with no composition shows dashes.
-void printEngineeringPhases(std::ostream& out, const StreamInput& stream, const FlashOutcome& f) {
-  const Unit& h = *findUnit("kJ/kg", Dimension::Energy);
-  const Unit& s = *findUnit("kJ/(kg K)", Dimension::Entropy);
-  char line[256];
-  std::snprintf(line, sizeof line, "  %-8s %12s %16s %16s %16s %16s\n", "phase", "fraction", "H kJ/kg",
-                "S kJ/(kg K)", "rho kg/m3", "value 11");
-  out << line;
-  for (int i = 0; i < 4; ++i) {
-    const PhaseOutputs& p = phase(f, i);
-    const double m = phaseMolarMass(stream, p);
-    if (m > 0 && p.v > 0)
-      std::snprintf(line, sizeof line, "  %-8s %12.8f %16.8g %16.8g %16.8g %16.8g\n", kPhaseNames[i],
-                    phaseFraction(f, i), fromSi(h, p.h / m), fromSi(s, p.s / m), m / p.v, p.q);
-    else
-      std::snprintf(line, sizeof line, "  %-8s %12.8f %16s %16s %16s %16.8g\n", kPhaseNames[i], phaseFraction(f, i),
-                    "-", "-", "-", p.q);
-    out << line;
-  }
+std::optional<double> shownValue(const PhaseRow& row, const PhaseView& p, const OutputUnits& units) {
+  const std::optional<double> si = row.value(p);
+  if (!si) return std::nullopt;
+  if (*row.fixedUnit) return si;
+  const double v = changeBasis(row.dimension, *si, amountBasis(row.dimension), units.basis, p.molarMass);
+  return fromSi(units.of(row.dimension), v);
 }
 
-std::string number(double v) {
+std::string shown(const std::optional<double>& v) {
+  if (!v) return "";
   char text[32];
-  std::snprintf(text, sizeof text, "%.10g", v);
+  std::snprintf(text, sizeof text, "%.8g", *v);
   return text;
 }
 
+std::string padLeft(const std::string& s, std::size_t width) {
+  return s.size() >= width ? " " + s : std::string(width - s.size(), ' ') + s;
+}
+
+std::string padRight(const std::string& s, std::size_t width) {
+  return s.size() >= width ? s + " " : s + std::string(width - s.size(), ' ');
+}
+
+std::string kHeader(const PhaseView& liquid) { return "K " + liquid.name; }
+
+const char* outcomeWord(const FlashOutcome& f) { return f.status == 0 ? "solved" : "failed"; }
+
 }  // namespace
 
-nlohmann::json flashJson(const StreamInput& stream, const FlashOutcome& f) {
-  nlohmann::json j;
-  j["status"] = f.status;
-  j["flashCode"] = f.code;
-  j["components"] = stream.components;
-  j["temperature"] = f.temperature;
-  j["pressure"] = f.pressure;
-  j["vapourFraction"] = f.vapourFraction;
-  j["beta"] = f.beta;
-  j["zFeed"] = f.zFeed;
-  j["yVapour"] = f.vapour.x;
-  j["xLiquid"] = f.liquid.x;
-  j["xLiquid1"] = f.liquid1.x;
-  j["xLiquid2"] = f.liquid2.x;
-  j["kLiquid1"] = f.kLiquid1;
-  j["kLiquid2"] = f.kLiquid2;
-  const char* const suffix[4] = {"Vapour", "Liquid", "Liquid1", "Liquid2"};
-  for (int i = 0; i < 4; ++i) {
-    const PhaseOutputs& p = phase(f, i);
-    j[std::string("h") + suffix[i]] = p.h;
-    j[std::string("s") + suffix[i]] = p.s;
-    j[std::string("v") + suffix[i]] = p.v;
-    j[std::string("q") + suffix[i]] = p.q;
+std::string csvNumber(const std::optional<double>& v) {
+  if (!v) return "";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.10g", *v);
+  return text;
+}
+
+std::string csvField(const std::string& text) {
+  if (text.find_first_of(",\"\n\r") == std::string::npos) return text;
+  std::string quoted = "\"";
+  for (char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return quoted + "\"";
+}
+
+void printFlashTable(std::ostream& out, const StreamInput& stream, const FlashOutcome& f, const FlashContext& c) {
+  const OutputUnits& u = c.units;
+  const Unit& t = u.of(Dimension::Temperature);
+  const Unit& p = u.of(Dimension::Pressure);
+  const Unit& flow = u.of(Dimension::MolarFlow);
+  char line[320];
+  std::snprintf(line, sizeof line, "flash %s (host flash code %d), package %s: %s\n", specificationPair(f.code), f.code,
+                c.package.c_str(), outcomeWord(f));
+  out << line;
+  if (f.status != 0) return;
+  const std::size_t n = stream.components.size();
+  std::snprintf(line, sizeof line, "  feed: %.8g %s of %zu component%s, molar mass %.8g kg/kmol\n",
+                fromSi(flow, stream.totalFlow()), flow.name, n, n == 1 ? "" : "s", stream.molecularWeight());
+  out << line;
+  std::snprintf(line, sizeof line, "  T = %.10g %s   P = %.10g %s   vapour fraction (molar) = %.8f\n",
+                fromSi(t, f.temperature), t.name, fromSi(p, f.pressure), p.name, f.vapourFraction);
+  out << line;
+  const FlashView view = viewOfFlash(stream, f);
+  const std::size_t label = 22, column = 16;
+  std::string text = "  " + padRight("phase", label);
+  for (const PhaseView& phase : view.phases) text += padLeft(phase.name, column);
+  out << text << '\n';
+  for (const PhaseRow& row : phaseRows()) {
+    const std::string unit = unitName(row, u);
+    const bool pureNumber = unit.empty() || unit == "-" || unit == "mol/mol" || unit == "kg/kg";
+    text = "  " + padRight(std::string(row.label) + (pureNumber ? "" : " " + unit), label);
+    for (const PhaseView& phase : view.phases) text += padLeft(shown(shownValue(row, phase, u)), column);
+    out << text << '\n';
   }
+  text = "  " + padRight("mole fractions", label) + padLeft("feed", column);
+  for (const PhaseView& phase : view.phases) text += padLeft(phase.name, column);
+  for (const PhaseView& phase : view.phases)
+    if (!phase.k.empty()) text += padLeft(kHeader(phase), column);
+  out << text << '\n';
+  const std::vector<double> z = stream.fractions();
+  for (std::size_t i = 0; i < stream.components.size(); ++i) {
+    text = "  " + padRight(stream.components[i], label) + padLeft(shown(z[i]), column);
+    for (const PhaseView& phase : view.phases) text += padLeft(shown(phase.x[i]), column);
+    for (const PhaseView& phase : view.phases)
+      if (!phase.k.empty()) text += padLeft(shown(phase.k[i]), std::max(column, kHeader(phase).size() + 1));
+    out << text << '\n';
+  }
+  for (const PhaseView& phase : view.phases)
+    if (phase.incipient)
+      out << "  " << phase.name << ": incipient, none of the feed in it (the first "
+          << (phase.name == "vapour" ? "bubble at this bubble point" : "drop at this dew point") << ")\n";
+  if (f.updated) printUpdatedStream(out, stream, f, u);
+}
+
+nlohmann::json flashJson(const StreamInput& stream, const FlashOutcome& f, const FlashContext& c) {
+  const OutputUnits& u = c.units;
+  nlohmann::json j;
+  j["status"] = outcomeWord(f);
+  j["reason"] = c.reason.empty() ? nlohmann::json() : nlohmann::json(c.reason);
+  j["specification"] = specificationPair(f.code);
+  j["flashCode"] = f.code;
+  j["package"] = c.package;
+  nlohmann::json units = {{"T", u.of(Dimension::Temperature).name},
+                          {"P", u.of(Dimension::Pressure).name},
+                          {"vapourFraction", "mol/mol"},
+                          {"x", "mol/mol"},
+                          {"K", "-"},
+                          {"feed.flow", u.of(Dimension::MolarFlow).name},
+                          {"feed.molarMass", "kg/kmol"}};
+  for (const PhaseRow& row : phaseRows()) units[row.key] = unitName(row, u);
+  j["units"] = units;
+  j["feed"] = {{"components", stream.components},
+               {"x", stream.fractions()},
+               {"flow", fromSi(u.of(Dimension::MolarFlow), stream.totalFlow())},
+               {"molarMass", stream.molecularWeight()}};
+  nlohmann::json phases = nlohmann::json::array();
+  if (f.status == 0) {
+    j["T"] = fromSi(u.of(Dimension::Temperature), f.temperature);
+    j["P"] = fromSi(u.of(Dimension::Pressure), f.pressure);
+    j["vapourFraction"] = f.vapourFraction;
+    for (const PhaseView& phase : viewOfFlash(stream, f).phases) {
+      nlohmann::json one = {{"name", phase.name}, {"incipient", phase.incipient}};
+      for (const PhaseRow& row : phaseRows()) {
+        const std::optional<double> v = shownValue(row, phase, u);
+        one[row.key] = v ? nlohmann::json(*v) : nlohmann::json();
+      }
+      one["x"] = phase.x;
+      if (!phase.k.empty()) {
+        nlohmann::json k = nlohmann::json::array();
+        for (const auto& value : phase.k) k.push_back(value ? nlohmann::json(*value) : nlohmann::json());
+        one["K"] = k;
+      }
+      phases.push_back(one);
+    }
+  } else {
+    j["T"] = nullptr, j["P"] = nullptr, j["vapourFraction"] = nullptr;
+  }
+  j["phases"] = phases;
   if (f.updated) {
     const std::size_t n = stream.flows.size();
-    j["stream"] = f.stream;
-    j["nListed"] = f.nListed;
-    j["componentList"] = f.componentList;
-    j["streamTemperature"] = f.stream[n + 1];
-    j["streamPressure"] = f.stream[n + 2];
-    j["streamSpecificEnthalpy"] = f.stream[n + 3];
-    j["streamVapourFraction"] = f.stream[n + 4];
-    j["streamLiquidFraction"] = f.stream[n + 5];
-    j["streamSpecificEntropy"] = f.stream[n + 6];
-    j["streamDensity"] = f.stream[n + 7];
+    const OutputUnits perKg{u.system, Basis::Mass};
+    const Unit& h = perKg.of(Dimension::Energy);
+    const Unit& s = perKg.of(Dimension::Entropy);
+    j["updatedStream"] = {{"T", fromSi(u.of(Dimension::Temperature), f.stream[n + 1])},
+                          {"P", fromSi(u.of(Dimension::Pressure), f.stream[n + 2])},
+                          {"H", fromSi(h, f.stream[n + 3])},
+                          {"S", fromSi(s, f.stream[n + 6])},
+                          {"vapourFraction", f.stream[n + 4]},
+                          {"liquidFraction", f.stream[n + 5]},
+                          {"density", f.stream[n + 7]},
+                          {"units", {{"T", u.of(Dimension::Temperature).name},
+                                     {"P", u.of(Dimension::Pressure).name},
+                                     {"H", h.name},
+                                     {"S", s.name},
+                                     {"density", "kg/m3"}}}};
   }
   return j;
 }
 
-void printFlashTable(std::ostream& out, const StreamInput& stream, const FlashOutcome& f, UnitSystem system) {
-  const bool engineering = system == UnitSystem::Engineering;
-  const OutputUnits units{system, Basis::Mass};
-  const Unit& t = units.of(Dimension::Temperature);
-  const Unit& pressure = units.of(Dimension::Pressure);
-  char line[256];
-  std::snprintf(line, sizeof line, "flash code %d: status %d\n", f.code, f.status);
-  out << line;
-  if (engineering)
-    std::snprintf(line, sizeof line, "  T = %.6f %s   P = %.8g %s   vapour fraction = %.8f   beta = %.8f\n",
-                  fromSi(t, f.temperature), t.name, fromSi(pressure, f.pressure), pressure.name, f.vapourFraction,
-                  f.beta);
-  else
-    std::snprintf(line, sizeof line, "  T = %.6f K   P = %.3f Pa   vapour fraction = %.8f   beta = %.8f\n",
-                  f.temperature, f.pressure, f.vapourFraction, f.beta);
-  out << line;
-  std::snprintf(line, sizeof line, "  %-18s %14s %14s %14s %14s %14s %14s\n", "component", "zFeed", "yVapour",
-                "xLiquid1", "xLiquid2", "kLiquid1", "kLiquid2");
-  out << line;
-  for (std::size_t i = 0; i < stream.components.size(); ++i) {
-    std::snprintf(line, sizeof line, "  %-18s %14.8g %14.8g %14.8g %14.8g %14.8g %14.8g\n",
-                  stream.components[i].c_str(), f.zFeed[i], f.vapour.x[i], f.liquid1.x[i], f.liquid2.x[i],
-                  f.kLiquid1[i], f.kLiquid2[i]);
-    out << line;
-  }
-  if (engineering) {
-    printEngineeringPhases(out, stream, f);
-  } else {
-    std::snprintf(line, sizeof line, "  %-8s %12s %16s %16s %16s %16s\n", "phase", "fraction", "H J/kmol",
-                  "S J/(kmol K)", "V m3/kmol", "value 11");
-    out << line;
-    for (int i = 0; i < 4; ++i) {
-      const PhaseOutputs& p = phase(f, i);
-      std::snprintf(line, sizeof line, "  %-8s %12.8f %16.8g %16.8g %16.8g %16.8g\n", kPhaseNames[i],
-                    phaseFraction(f, i), p.h, p.s, p.v, p.q);
-      out << line;
-    }
-  }
-  if (f.updated) {
-    const std::size_t n = stream.flows.size();
-    // The flash writes back the variable its code leaves free: T for codes 1, 3 and 6, P for 4 and 5.
-    std::string freeVariable;
-    if (f.code == 1 || f.code == 3 || f.code == 6)
-      freeVariable = "T " + number(fromSi(t, f.stream[n + 1])) + " " + t.name + ", ";
-    else if (f.code == 4 || f.code == 5)
-      freeVariable = "P " + number(fromSi(pressure, f.stream[n + 2])) + " " + pressure.name + ", ";
-    const Unit& h = units.of(Dimension::Energy);
-    const Unit& s = units.of(Dimension::Entropy);
-    std::snprintf(line, sizeof line,
-                  "  updated stream: %sH %.8g %s, S %.8g %s, vapour %.8f, liquid %.8f, density %.8g kg/m3\n",
-                  freeVariable.c_str(), fromSi(h, f.stream[n + 3]), h.name, fromSi(s, f.stream[n + 6]), s.name,
-                  f.stream[n + 4], f.stream[n + 5], f.stream[n + 7]);
-    out << line;
-  }
-}
-
-void printFlashCsv(std::ostream& out, const StreamInput& stream, const FlashOutcome& f) {
-  out << "phase,fraction,h,s,v,q";
-  for (const auto& c : stream.components) out << ",x_" << c;
+void printFlashCsv(std::ostream& out, const StreamInput& stream, const FlashOutcome& f, const FlashContext& c) {
+  const OutputUnits& u = c.units;
+  out << "phase,incipient,T [" << u.of(Dimension::Temperature).name << "],P [" << u.of(Dimension::Pressure).name
+      << "]";
+  for (const PhaseRow& row : phaseRows()) out << ',' << csvField(row.key + (" [" + unitName(row, u) + "]"));
+  for (const auto& name : stream.components) out << ',' << csvField("x " + name + " [mol/mol]");
+  for (const auto& name : stream.components) out << ',' << csvField("K " + name + " [-]");
   out << '\n';
-  for (int i = 0; i < 4; ++i) {
-    const PhaseOutputs& p = phase(f, i);
-    out << kPhaseNames[i] << ',' << number(phaseFraction(f, i)) << ',' << number(p.h) << ',' << number(p.s) << ','
-        << number(p.v) << ',' << number(p.q);
-    for (double x : p.x) out << ',' << number(x);
+  if (f.status != 0) return;
+  for (const PhaseView& phase : viewOfFlash(stream, f).phases) {
+    out << csvField(phase.name) << ',' << (phase.incipient ? "true" : "false") << ','
+        << csvNumber(fromSi(u.of(Dimension::Temperature), f.temperature)) << ','
+        << csvNumber(fromSi(u.of(Dimension::Pressure), f.pressure));
+    for (const PhaseRow& row : phaseRows()) out << ',' << csvNumber(shownValue(row, phase, u));
+    for (double x : phase.x) out << ',' << csvNumber(x);
+    for (std::size_t i = 0; i < stream.components.size(); ++i)
+      out << ',' << (i < phase.k.size() ? csvNumber(phase.k[i]) : std::string());
     out << '\n';
   }
 }

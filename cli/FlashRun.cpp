@@ -40,12 +40,16 @@ void clearFlashOutputs() {
 
 }  // namespace
 
-FlashRequest flashRequestFromPair(double t, double p, double h, double s, double vf) {
+FlashRequest flashRequestFromPair(double t, double p, double h, double s, double vf, const std::string& prefix) {
   int count = given(t) + given(p) + given(h) + given(s) + given(vf);
   FlashRequest r;
+  const std::string& x = prefix;
+  // Options are named with their dashes; a case file's keys after the flash's own path.
+  const std::string k = x == "--" ? x : std::string();
   if (count != 2)
-    throw BadInput("give exactly two of --T, --P, --H, --S, --VF (or --code with --spec1 and --spec2); got " +
-                   std::to_string(count));
+    throw BadInput((x == "--" ? std::string() : x.substr(0, x.size() - 1) + ": ") + "give exactly two of " + k + "T, " +
+                   k + "P, " + k + "H, " + k + "S, " + k + "VF (or " + k + "code with " + k + "spec1 and " + k +
+                   "spec2); got " + std::to_string(count));
   if (given(t) && given(p)) {
     r.code = 2, r.spec1 = t, r.spec2 = p;
   } else if (given(p) && given(h)) {
@@ -61,7 +65,7 @@ FlashRequest flashRequestFromPair(double t, double p, double h, double s, double
   } else {
     throw BadInput("this pair of specifications has no flash code; use T-P, P-H, P-VF, T-H, T-VF or P-S");
   }
-  if (given(vf) && (vf < 0 || vf > 1)) throw BadInput("--VF: " + std::to_string(vf) + " is outside 0..1");
+  if (given(vf) && (vf < 0 || vf > 1)) throw BadInput(x + "VF: " + std::to_string(vf) + " is outside 0..1");
   return r;
 }
 

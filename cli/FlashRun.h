@@ -20,8 +20,9 @@ struct FlashRequest {
   bool update = false;
 };
 
-// The friendlier specifications: exactly one pair of T, P, H, S, VF (NaN = not given).
-FlashRequest flashRequestFromPair(double t, double p, double h, double s, double vf);
+// The friendlier specifications: exactly one pair of T, P, H, S, VF (NaN = not given);
+// messages name the fields as prefix + key ("--T", "/flashes/0/T").
+FlashRequest flashRequestFromPair(double t, double p, double h, double s, double vf, const std::string& prefix = "--");
 
 struct PhaseOutputs {
   std::vector<double> x;

@@ -22,6 +22,10 @@ void printHostDiagnostics(std::ostream& out) {
     out << "[host error]    " << rightTrimmed(HostSim_PrintedLine(i)) << '\n';
 }
 
+void printHostDiagnostics(std::ostream& out, Verbosity verbosity, bool failed) {
+  if (verbosity == Verbosity::Verbose || (verbosity == Verbosity::Normal && failed)) printHostDiagnostics(out);
+}
+
 std::string packageTheEngineRefused() {
   static const std::string prefix = kFailedPackageText;
   for (int32_t i = 0; i < HostSim_HistoryCount(); ++i) {

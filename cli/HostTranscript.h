@@ -12,6 +12,11 @@
 namespace kovax::cli {
 
 void printHostDiagnostics(std::ostream& out);
+
+// How much a command says besides its results: -q results only, -v the host's lines too,
+// and by default the host's lines only when a request failed.
+enum class Verbosity { Quiet, Normal, Verbose };
+void printHostDiagnostics(std::ostream& out, Verbosity verbosity, bool failed);
 nlohmann::json hostDiagnosticsJson();
 
 // The property package the plug-in reported the engine could not load, or "".

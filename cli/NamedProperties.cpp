@@ -57,6 +57,19 @@ std::vector<const NamedProperty*> findNamedProperties(const std::string& list) {
   return found;
 }
 
+const char* hostUnitOfCode(int32_t code) {
+  switch (code) {
+    case 1: case 7: case 9: return "-";
+    case 2: case 22: return "Pa";
+    case 3: case 4: case 37: case 38: return "J/kmol";
+    case 5: case 39: return "J/(kmol K)";
+    case 6: return "m3/kmol";
+    case 8: return "m/s";
+    case 11: return "J/(mol K)";  // passed on unscaled: per mol, not per kmol
+    default: return "";
+  }
+}
+
 void printNamedPropertyList(std::ostream& out) {
   char line[256];
   std::snprintf(line, sizeof line, "  %-6s %5s  %-16s %-16s %-16s %s\n", "name", "code", "si, molar", "si, mass",

@@ -26,6 +26,9 @@ const std::vector<NamedProperty>& namedProperties();
 // The properties of a comma list of names (case aside); BadInput names an unknown one and
 // the names there are.
 std::vector<const NamedProperty*> findNamedProperties(const std::string& list);
+// The unit of a host property code's value as the plug-in returns it ("-" for a pure
+// number), or "" for a code the command does not know; its derivative is that per K.
+const char* hostUnitOfCode(int32_t code);
 // What --list shows: name, code, units and meaning.
 void printNamedPropertyList(std::ostream& out);
 

@@ -1,5 +1,7 @@
 #include "cli/PropsRun.h"
 
+#include "cli/NamedProperties.h"
+
 #include <cstdio>
 #include <cstring>
 #include <algorithm>
@@ -75,6 +77,12 @@ nlohmann::json propertyJson(const StreamInput& stream, const PropertyRequest& r,
   j["phase"] = r.phase;
   j["temperature"] = r.temperature;
   j["pressure"] = r.pressure;
+  j["units"] = {{"temperature", "K"}, {"pressure", "Pa"}};
+  const std::string unit = hostUnitOfCode(r.code);
+  if (!unit.empty()) {
+    j["units"]["value"] = unit;
+    j["units"]["derivative"] = unit == "-" ? std::string("1/K") : unit + "/K";
+  }
   if (r.mode == 1 || r.mode == 3) j["value"] = o.values;
   if (r.mode == 2 || r.mode == 3) j["derivative"] = o.derivatives;
   return j;
@@ -85,7 +93,10 @@ nlohmann::json idealGasJson(const std::vector<IdealGasOutcome>& outcomes, double
   for (const auto& o : outcomes)
     j.push_back({{"component", o.component}, {"status", o.status}, {"temperature", temperature},
                  {"pressure", 100000.0}, {"H", o.h}, {"S", o.s}, {"G", o.g}, {"dH_dT", o.dh},
-                 {"dS_dT", o.ds}, {"dG_dT", o.dg}});
+                 {"dS_dT", o.ds}, {"dG_dT", o.dg},
+                 {"units", {{"temperature", "K"}, {"pressure", "Pa"}, {"H", "J/kmol"}, {"S", "J/(kmol K)"},
+                            {"G", "J/kmol"}, {"dH_dT", "J/(kmol K)"}, {"dS_dT", "J/(kmol K2)"},
+                            {"dG_dT", "J/(kmol K)"}}}});
   return j;
 }
 
@@ -113,15 +124,18 @@ void printProperty(std::ostream& out, const StreamInput& stream, const PropertyR
   const Unit& t = units.of(Dimension::Temperature);
   const Unit& p = units.of(Dimension::Pressure);
   char line[200];
-  std::snprintf(line, sizeof line, "property %d, phase %d, mode %d at T = %.6g %s, P = %.6g %s: status %d\n", r.code,
-                r.phase, r.mode, fromSi(t, r.temperature), t.name, fromSi(p, r.pressure), p.name, o.status);
+  const std::string unit = hostUnitOfCode(r.code);
+  const std::string shownUnit = unit.empty() || unit == "-" ? std::string() : " (" + unit + ")";
+  std::snprintf(line, sizeof line, "property %d%s, phase %d, mode %d at T = %.6g %s, P = %.6g %s: status %d\n", r.code,
+                shownUnit.c_str(), r.phase, r.mode, fromSi(t, r.temperature), t.name, fromSi(p, r.pressure), p.name,
+                o.status);
   out << line;
   printValueRows(out, stream, r.mode, o.values, o.derivatives);
 }
 
 void printIdealGas(std::ostream& out, const std::vector<IdealGasOutcome>& outcomes, double temperature) {
   char line[260];
-  std::snprintf(line, sizeof line, "ideal gas at T = %.6g K, P = 100000 Pa (per kmol)\n", temperature);
+  std::snprintf(line, sizeof line, "ideal gas at T = %.6g K, P = 100000 Pa: H, G in J/kmol, S in J/(kmol K), d/dT per K\n", temperature);
   out << line;
   std::snprintf(line, sizeof line, "  %-18s %6s %16s %16s %16s %14s %14s %14s\n", "component", "status", "H",
                 "S", "G", "dH/dT", "dS/dT", "dG/dT");

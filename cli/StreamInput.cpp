@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "cli/CliError.h"
+#include "cli/ComponentAliases.h"
 #include "cli/Suggestion.h"
 #include "hostsim/HostControl.h"
 
@@ -18,10 +19,12 @@ std::string trim(const std::string& s) {
   return s.substr(a, b - a + 1);
 }
 
-// The catalogue index of a name, a CAS text, or CAS digits without hyphens.
+// The catalogue index of a name, a CAS text, CAS digits without hyphens, or an alias.
 int findComponent(const std::string& item) {
   int index = HostSim_FindCatalogue(item.c_str());
   if (index >= 0) return index;
+  const std::string aliased = nameOfAlias(item);
+  if (!aliased.empty() && (index = HostSim_FindCatalogue(aliased.c_str())) >= 0) return index;
   std::string digits;
   for (char c : item)
     if (c != '-') digits += c;

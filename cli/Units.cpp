@@ -186,6 +186,10 @@ std::string unitNames(Dimension dimension) {
   return names;
 }
 
+void splitNumberAndUnit(const std::string& option, const std::string& text, double* value, std::string* unit) {
+  splitNumber(option, text, value, unit);
+}
+
 bool hasUnitOf(const std::string& text, Dimension dimension) {
   double value = 0;
   std::string unit;
@@ -238,10 +242,12 @@ const Unit& OutputUnits::of(Dimension dimension) const {
       case D::Pressure: return *findUnit("bar", dimension);
       case D::Energy: return *findUnit(basis == B::Mass ? "kJ/kg" : "kJ/kmol", dimension);
       case D::Entropy: return *findUnit(basis == B::Mass ? "kJ/(kg K)" : "kJ/(kmol K)", dimension);
+      case D::MolarFlow: return *findUnit("kmol/h", dimension);
       default: break;
     }
   }
-  return siUnit(dimension, basis);
+  // Flows are shown as amounts per time whatever the basis of the values per amount.
+  return siUnit(dimension, dimension == D::MolarFlow ? B::Molar : basis);
 }
 
 }  // namespace kovax::cli

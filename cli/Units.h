@@ -63,11 +63,14 @@ double parseQuantity(const std::string& option, const std::string& text, Quantit
 // The same for a comma list of numbers each with its own optional unit.
 std::vector<double> parseQuantities(const std::string& option, const std::string& text, Quantity quantity,
                                     double molarMass);
+// The number and the unit text after it ("" for a bare number); BadInput names the option
+// when the text does not start with a finite number.
+void splitNumberAndUnit(const std::string& option, const std::string& text, double* value, std::string* unit);
 // Whether the number's suffix is a unit of this dimension (false for a bare number).
 bool hasUnitOf(const std::string& text, Dimension dimension);
 
 // Output units of tables: "si" keeps host units, "engineering" is degC, bar, kJ/kg,
-// kJ/(kg K), kg/m3 (per kmol where the molar basis is asked for).
+// kJ/(kg K), kg/m3 and flows in kmol/h (per kmol where the molar basis is asked for).
 enum class UnitSystem { Si, Engineering };
 UnitSystem parseUnitSystem(const std::string& text);
 struct OutputUnits {

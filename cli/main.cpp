@@ -6,7 +6,11 @@
 #include <cmath>
 #include <fstream>
 #include <iostream>
+#include <iterator>
+#include <thread>
+#include <unistd.h>
 #include <limits>
+#include <tuple>
 
 #include "cli/CaseRun.h"
 #include "cli/CheckCommand.h"
@@ -14,13 +18,17 @@
 #include "cli/EngineDescription.h"
 #include "cli/Envelope.h"
 #include "cli/EnvelopePlot.h"
+#include "cli/FlashHostArrays.h"
 #include "cli/FlashReport.h"
 #include "cli/FlashRun.h"
+#include "cli/FlashSpecifications.h"
 #include "cli/HostTranscript.h"
 #include "cli/NamedPropertyRun.h"
+#include "cli/OutputTerms.h"
 #include "cli/PackageName.h"
 #include "cli/PropsRun.h"
 #include "cli/Suggestion.h"
+#include "cli/TableRun.h"
 #include "cli/Units.h"
 #include "cli/Version.h"
 #include "hostsim/HostControl.h"
@@ -39,7 +47,8 @@ struct StreamOptions {
   CLI::Option* flowOption = nullptr;
 
   void add(CLI::App* app) {
-    app->add_option("--components", components, "comma list of CAS numbers (with or without hyphens) or names");
+    app->add_option("--components", components, "comma list of names, CAS numbers (with or without hyphens) or aliases "
+                                                "such as C1, nC4, CO2 (see kovax check --list)");
     app->add_option("--flows", flows, "flows, one per component, each with an optional unit (kmol/s, mol/s, kmol/h, "
                                       "kg/s, kg/h, t/h; bare: kmol/s)");
     app->add_option("--fractions", fractions, "mole fractions, one per component (with --flow)");
@@ -65,7 +74,11 @@ struct StreamOptions {
       return makeStreamInput(names, values);
     }
     if (fractions.empty()) throw BadInput("give the stream with --flows (kmol/s) or --fractions with --flow");
-    StreamInput stream = makeStreamInput(names, parseNumbers("--fractions", fractions));
+    const std::vector<double> z = parseNumbers("--fractions", fractions);
+    if (z.size() != names.size())
+      throw BadInput("--fractions: " + std::to_string(z.size()) + " values for " + std::to_string(names.size()) +
+                     " components; give one mole fraction per component");
+    StreamInput stream = makeStreamInput(names, z);
     const double total = parseQuantity("--flow", flow, flowQuantity, stream.molecularWeight());
     if (!(total > 0)) throw BadInput("--flow: '" + flow + "' must be a positive flow");
     for (double& f : stream.flows) f *= total;
@@ -91,75 +104,37 @@ void throwIfThePackageWasRefused() {
 struct FlashOptions {
   std::string package = "PR";
   int code = 0;
-  bool codeGiven = false;
-  std::string spec1, spec2, t, p, h, s, vf, units = "si";
-  bool update = false, json = false, csv = false;
+  bool codeGiven = false, unitsGiven = false, basisGiven = false;
+  std::string spec1, spec2, t, p, h, s, vf, units = "si", basis;
+  bool update = false, json = false, csv = false, hostArrays = false;
 };
-
-double optional(const std::string& option, const std::string& text, Quantity quantity, double molarMass) {
-  return text.empty() ? kNotGiven : parseQuantity(option, text, quantity, molarMass);
-}
 
 const Quantity kTemperature{Dimension::Temperature, Basis::None};
 const Quantity kPressure{Dimension::Pressure, Basis::None};
-const Quantity kFraction{Dimension::Fraction, Basis::None};
 
-// The host's flash code's first value: a pressure for codes 1, 3 and 6, else a temperature.
-// The second: P (2), VF (3, 5), a heat duty in W (1, 4) or an entropy flow in W/K (6); a
-// duty or entropy flow may be given per amount instead, and is then spread over the flow.
-void codeSpecifications(const FlashOptions& fo, const StreamInput& stream, double* spec1, double* spec2) {
-  const double m = stream.molecularWeight();
-  const bool pressureFirst = fo.code == 1 || fo.code == 3 || fo.code == 6;
-  *spec1 = parseQuantity("--spec1", fo.spec1, pressureFirst ? kPressure : kTemperature, m);
-  switch (fo.code) {
-    case 2: *spec2 = parseQuantity("--spec2", fo.spec2, kPressure, m); break;
-    case 3:
-    case 5: *spec2 = parseQuantity("--spec2", fo.spec2, kFraction, m); break;
-    case 1:
-    case 4:
-      *spec2 = hasUnitOf(fo.spec2, Dimension::Energy)
-                   ? parseQuantity("--spec2", fo.spec2, {Dimension::Energy, Basis::Molar}, m) * stream.totalFlow()
-                   : parseQuantity("--spec2", fo.spec2, {Dimension::Power, Basis::None}, m);
-      break;
-    default:
-      *spec2 = hasUnitOf(fo.spec2, Dimension::Entropy)
-                   ? parseQuantity("--spec2", fo.spec2, {Dimension::Entropy, Basis::Molar}, m) * stream.totalFlow()
-                   : parseQuantity("--spec2", fo.spec2, {Dimension::PowerPerKelvin, Basis::None}, m);
-  }
+Basis parseBasis(const std::string& text, UnitSystem system) {
+  if (text.empty()) return system == UnitSystem::Engineering ? Basis::Mass : Basis::Molar;
+  if (text == "molar") return Basis::Molar;
+  if (text == "mass") return Basis::Mass;
+  throw BadInput("--basis: '" + text + "' is not a basis; use molar or mass");
 }
+
+Verbosity verbosity = Verbosity::Normal;
 
 int flashCommand(const StreamOptions& so, const FlashOptions& fo) {
   requireKnownPackage("--package", fo.package);
+  if (fo.json && fo.csv) throw BadInput("--json and --csv: both write to standard output; give one of them");
+  if (fo.hostArrays && fo.basisGiven)
+    throw BadInput("--basis: not used with --host-arrays, whose arrays are per kmol as the plug-in wrote them");
+  if (fo.hostArrays && fo.unitsGiven && (fo.json || fo.csv))
+    throw BadInput("--units: not used with --host-arrays and --" + std::string(fo.json ? "json" : "csv") +
+                   ", which give the plug-in's arrays in host units");
   const UnitSystem system = parseUnitSystem(fo.units);
+  const OutputUnits units{system, parseBasis(fo.basis, system)};
   StreamInput stream = so.make();
-  const double m = stream.molecularWeight();
-  const double h = optional("--H", fo.h, {Dimension::Energy, Basis::Mass}, m);
-  const double s = optional("--S", fo.s, {Dimension::Entropy, Basis::Mass}, m);
-  FlashRequest r;
-  if (fo.codeGiven) {
-    const std::string code = "--code " + std::to_string(fo.code);
-    if (fo.code < 1 || fo.code > 6) throw BadInput("--code: " + std::to_string(fo.code) + " is not a flash code 1..6");
-    for (const auto& [option, text] : {std::pair{"--T", fo.t}, {"--P", fo.p}, {"--VF", fo.vf}})
-      if (!text.empty())
-        throw BadInput(std::string(option) + ": not used with " + code +
-                       ", which takes its values from --spec1 and --spec2; give one or the other");
-    if (fo.spec1.empty() || fo.spec2.empty()) throw BadInput(code + " needs --spec1 and --spec2");
-    r.code = fo.code;
-    codeSpecifications(fo, stream, &r.spec1, &r.spec2);
-    // Codes 1 and 4 start from the stream's own enthalpy, code 6 from its entropy; the others use neither.
-    const bool takesH = fo.code == 1 || fo.code == 4, takesS = fo.code == 6;
-    if (takesH && std::isnan(h)) throw BadInput(code + " needs --H, the stream's specific enthalpy (bare: J/kg)");
-    if (takesS && std::isnan(s)) throw BadInput(code + " needs --S, the stream's specific entropy (bare: J/(kg K))");
-    if (!takesH && !std::isnan(h)) throw BadInput("--H: not used with " + code + "; only codes 1 and 4 take it");
-    if (!takesS && !std::isnan(s)) throw BadInput("--S: not used with " + code + "; only code 6 takes it");
-    r.specificEnthalpy = takesH ? h : 0;
-    r.specificEntropy = takesS ? s : 0;
-  } else {
-    for (const auto& [option, text] : {std::pair{"--spec1", fo.spec1}, {"--spec2", fo.spec2}})
-      if (!text.empty()) throw BadInput(std::string(option) + ": used only with --code N (the host's flash code)");
-    r = flashRequestFromPair(optional("--T", fo.t, kTemperature, m), optional("--P", fo.p, kPressure, m), h, s,
-                             optional("--VF", fo.vf, kFraction, m));
-  }
+  FlashTexts texts{fo.codeGiven ? std::to_string(fo.code) : std::string(), fo.spec1, fo.spec2, fo.t, fo.p,
+                   fo.h, fo.s, fo.vf};
+  FlashRequest r = flashRequestOf(texts, stream, "--");
   r.package = fo.package;
   r.update = fo.update;
   loadIntoHost(stream);
@@ -167,16 +142,25 @@ int flashCommand(const StreamOptions& so, const FlashOptions& fo) {
   forgetEngineDescription();
   FlashOutcome o = runFlash(plugin, stream, r);
   const std::string reason = o.status != 0 ? takeEngineDescription() : std::string();
+  if (o.status != 0) throwIfThePackageWasRefused();
+  const FlashContext context{fo.package, reason, units};
   // A failed flash leaves the work areas as they were: no table of them.
-  if (fo.json)
-    std::cout << flashJson(stream, o).dump(2) << '\n';
-  else if (o.status == 0 && fo.csv)
-    printFlashCsv(std::cout, stream, o);
-  else if (o.status == 0)
-    printFlashTable(std::cout, stream, o, system);
-  printHostDiagnostics(std::cerr);
+  if (fo.hostArrays) {
+    if (fo.json)
+      std::cout << hostArraysJson(stream, o).dump(2) << '\n';
+    else if (o.status == 0 && fo.csv)
+      printHostArraysCsv(std::cout, stream, o);
+    else if (o.status == 0)
+      printHostArraysTable(std::cout, stream, o, system);
+  } else if (fo.json) {
+    std::cout << flashJson(stream, o, context).dump(2) << '\n';
+  } else if (o.status == 0 && fo.csv) {
+    printFlashCsv(std::cout, stream, o, context);
+  } else if (o.status == 0) {
+    printFlashTable(std::cout, stream, o, context);
+  }
+  printHostDiagnostics(std::cerr, verbosity, o.status != 0);
   if (o.status != 0) {
-    throwIfThePackageWasRefused();
     printEngineReason(reason);
     std::cerr << "kovax: the flash (flash code " << r.code << ") failed with status " << o.status << '\n';
     return kExitFailure;
@@ -191,13 +175,6 @@ struct PropsOptions {
   std::string t, p, properties, units = "si", basis;
   bool idealGas = false, json = false, list = false;
 };
-
-Basis parseBasis(const std::string& text, UnitSystem system) {
-  if (text.empty()) return system == UnitSystem::Engineering ? Basis::Mass : Basis::Molar;
-  if (text == "molar") return Basis::Molar;
-  if (text == "mass") return Basis::Mass;
-  throw BadInput("--basis: '" + text + "' is not a basis; use molar or mass");
-}
 
 int propsCommand(const StreamOptions& so, const PropsOptions& po) {
   if (po.list) {
@@ -218,6 +195,15 @@ int propsCommand(const StreamOptions& so, const PropsOptions& po) {
       po.properties.empty() ? std::vector<const NamedProperty*>{} : findNamedProperties(po.properties);
   StreamInput stream = so.make();
   const double m = stream.molecularWeight();
+  // The plug-in answers codes 2 and 11 for one component only; for a mixture it would refuse
+  // the code after the request reached the engine.
+  for (const NamedProperty* property : named)
+    if ((property->code == 2 || property->code == 11) && stream.components.size() > 1)
+      throw BadInput(std::string("--property: ") + property->name + " (host code " + std::to_string(property->code) +
+                     ") is answered for one component only, and this stream has " +
+                     std::to_string(stream.components.size()) +
+                     (property->code == 11 ? "; each phase's Cp of a mixture is in the table of 'kovax flash'"
+                                           : "; a mixture's bubble and dew points are flashes: 'kovax flash --T ... --VF 0'"));
   if (po.t.empty()) throw BadInput("--T: give the temperature (bare: K)");
   const double t = parseQuantity("--T", po.t, kTemperature, m);
   if (po.mode < 1 || po.mode > 3)
@@ -262,35 +248,133 @@ int propsCommand(const StreamOptions& so, const PropsOptions& po) {
     }
   }
   const std::string reason = failed ? takeEngineDescription() : std::string();
-  printHostDiagnostics(std::cerr);
+  printHostDiagnostics(std::cerr, verbosity, failed);
   if (failed) {
     throwIfThePackageWasRefused();
     printEngineReason(reason);
-    std::cerr << "kovax: the property request failed; see the host's lines above\n";
+    std::cerr << "kovax: the property request failed" << (verbosity == Verbosity::Quiet ? "" : "; see the host's lines above") << '\n';
     return kExitFailure;
   }
   return 0;
 }
 
-int runCommand(const std::string& path, const std::string& outPath, bool json) {
-  nlohmann::json kase = loadCase(path);
+struct RunOptions {
+  std::vector<std::string> cases;
+  std::string out, csv;
+  bool json = false, hostArrays = false;
+};
+
+int runCommand(const RunOptions& ro) {
+  if (std::count(ro.cases.begin(), ro.cases.end(), "-") > 1)
+    throw BadInput("CASE: '-' (standard input) is given more than once; it can be read once");
+  if (ro.hostArrays && !ro.csv.empty())
+    throw BadInput("--csv: not used with --host-arrays; the CSV has the named phases, the JSON the host's arrays");
+  const int toOutput = (ro.json ? 1 : 0) + (ro.csv == "-" ? 1 : 0);
+  if (toOutput > 1) throw BadInput("--json and --csv -: both would write to standard output; give --csv FILE");
+  // Every case is read and checked before any runs.
+  std::vector<nlohmann::json> cases;
+  for (const std::string& path : ro.cases) cases.push_back(loadCase(path));
+  const bool tables = ro.json == false && ro.csv != "-" && ro.out.empty() && ro.csv.empty();
+  const CaseRunOptions options{ro.hostArrays, tables, verbosity};
   PluginSession plugin;
   bool failed = false;
-  nlohmann::json results;
-  try {
-    results = runCase(plugin, kase, &failed, std::cerr, std::cout, json || !outPath.empty());
-  } catch (const BadInput& e) {
-    throw BadInput(path + ": " + e.what());
+  std::vector<nlohmann::json> results;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const std::string& path = ro.cases[i];
+    if (tables && cases.size() > 1)
+      std::cout << "case " << (path == "-" ? "standard input" : path) << ": " << cases[i].value("name", "") << '\n';
+    bool caseFailed = false;
+    try {
+      results.push_back(runCase(plugin, cases[i], options, &caseFailed, std::cerr, std::cout));
+    } catch (const BadInput& e) {
+      throw BadInput((path == "-" ? "standard input" : path) + ": " + e.what());
+    }
+    results.back()["file"] = path == "-" ? "standard input" : path;
+    failed = failed || caseFailed;
   }
-  if (!outPath.empty()) {
-    std::ofstream out(outPath);
-    if (!out) throw BadInput("--out: cannot write '" + outPath + "'");
-    out << results.dump(2) << '\n';
-    std::cout << "results written to " << outPath << '\n';
-  } else if (json) {
-    std::cout << results.dump(2) << '\n';
+  const nlohmann::json all = results.size() == 1 ? results.front() : nlohmann::json(results);
+  if (!ro.out.empty()) {
+    std::ofstream out(ro.out);
+    if (!out) throw BadInput("--out: cannot write '" + ro.out + "'");
+    out << all.dump(2) << '\n';
+    if (verbosity != Verbosity::Quiet) std::cerr << "kovax: results written to " << ro.out << '\n';
+  }
+  if (ro.json) std::cout << all.dump(2) << '\n';
+  if (ro.csv == "-") {
+    writeCaseCsv(std::cout, results);
+  } else if (!ro.csv.empty()) {
+    std::ofstream out(ro.csv);
+    if (!out) throw BadInput("--csv: cannot write '" + ro.csv + "'");
+    writeCaseCsv(out, results);
+    if (verbosity != Verbosity::Quiet) std::cerr << "kovax: CSV written to " << ro.csv << '\n';
   }
   return failed ? kExitFailure : 0;
+}
+
+struct TableOptions {
+  std::string package = "PR", states, properties = "VF,H,S,rho", units = "si", basis, out;
+  std::string t, p, h, s, vf;
+  int workers = 0;  // 0: as many as the table is worth, up to the cores there are
+  bool json = false;
+};
+
+// Rows a worker is worth starting for: below it the session's start costs more than it saves.
+constexpr std::size_t kRowsPerWorker = 2000;
+
+int tableCommand(const StreamOptions& so, TableOptions to, const std::vector<std::string>& order) {
+  requireKnownPackage("--package", to.package);
+  const UnitSystem system = parseUnitSystem(to.units);
+  const OutputUnits units{system, parseBasis(to.basis, system)};
+  const std::vector<const TableProperty*> columns = findTableProperties(to.properties);
+  if (to.workers < 0) throw BadInput("--workers: " + std::to_string(to.workers) + " is not a number of processes; give 1 or more");
+  StreamInput stream = so.make();
+  std::vector<std::pair<std::string, std::string>> given;
+  const std::pair<const char*, const std::string*> fields[] = {{"T", &to.t}, {"P", &to.p}, {"H", &to.h}, {"S", &to.s}, {"VF", &to.vf}};
+  // The grid's outer loop is the option typed first.
+  for (const std::string& name : order)
+    for (const auto& [field, text] : fields)
+      if (name == field && !text->empty()) given.emplace_back(field, *text);
+  std::vector<TableState> states;
+  if (!to.states.empty()) {
+    if (!given.empty())
+      throw BadInput("--" + given.front().first + ": not used with --states, whose file gives every state; give one or the other");
+    std::string text;
+    if (to.states == "-") {
+      text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    } else {
+      std::ifstream in(to.states);
+      if (!in) throw BadInput("--states: cannot read '" + to.states + "'; give a CSV file of states, or - for standard input");
+      text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    states = csvStates(text, to.states == "-" ? "standard input" : to.states, stream);
+  } else {
+    states = gridStates(given, stream);
+  }
+  int workers = to.workers;
+  if (workers == 0) {
+    const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    workers = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(cores), (states.size() + kRowsPerWorker - 1) / kRowsPerWorker));
+  }
+  const bool progress = verbosity != Verbosity::Quiet && isatty(STDERR_FILENO);
+  const std::vector<TableRow> rows = runTable(stream, to.package, states, std::max(workers, 1), progress);
+  std::ofstream file;
+  if (!to.out.empty()) {
+    file.open(to.out);
+    if (!file) throw BadInput("--out: cannot write '" + to.out + "'");
+  }
+  std::ostream& out = to.out.empty() ? std::cout : file;
+  if (to.json)
+    out << tableJson(stream, to.package, rows, columns, units).dump(2) << '\n';
+  else
+    writeTableCsv(out, rows, columns, units, stream.molecularWeight());
+  std::size_t failed = 0;
+  for (const TableRow& r : rows) failed += r.solved ? 0 : 1;
+  if (failed > 0) {
+    if (verbosity != Verbosity::Quiet)
+      std::cerr << "kovax: " << failed << " of " << rows.size() << " rows failed; the reason column says why\n";
+    return kExitFailure;
+  }
+  return 0;
 }
 
 // The options of kovax envelope.
@@ -352,15 +436,22 @@ int envelopeCommand(const EnvelopeOptions& eo) {
 
 int main(int argc, char** argv) {
   CLI::App app{"kovax: runs flashes and property requests through the Kovax plug-in as a host does"};
+  bool quiet = false, verbose = false;
   app.require_subcommand(1);
   app.set_version_flag("--version", std::string("kovax ") + kKovaxVersion + " (git " + kKovaxGitRevision + ")");
+  // -q and -v may come before or after the command: the commands pass them up.
+  app.fallthrough();
+  app.add_flag("-q,--quiet", quiet, "results only: no host lines, no notes");
+  app.add_flag("-v,--verbose", verbose, "the host's lines too (by default they go to standard error only when a "
+                                        "request failed)");
 
   StreamOptions flashStream, propsStream;
   EnvelopeOptions eo;
   FlashOptions fo;
   PropsOptions po;
-  bool runJson = false, list = false;
-  std::string casePath, outPath, checkComponent = "methane", helpTopic;
+  RunOptions ro;
+  bool list = false;
+  std::string checkComponent = "methane", helpTopic;
   const char* const unitsHelp = "output units of the table: si (host units) or engineering (degC, bar, kJ/kg, "
                                 "kJ/(kg K), kg/m3)";
 
@@ -376,10 +467,16 @@ int main(int argc, char** argv) {
   flash->add_option("--H", fo.h, "specific enthalpy: J/kg, kJ/kg, J/kmol, kJ/kmol, J/mol, ... (bare: J/kg)");
   flash->add_option("--S", fo.s, "specific entropy: J/(kg K), kJ/(kg K), kJ/kg/K, J/(kmol K), ... (bare: J/(kg K))");
   flash->add_option("--VF", fo.vf, "vapour fraction 0..1 (or %)");
-  flash->add_option("--units", fo.units, unitsHelp);
+  CLI::Option* flashUnitsOption = flash->add_option("--units", fo.units, unitsHelp);
+  CLI::Option* flashBasisOption =
+      flash->add_option("--basis", fo.basis, "molar or mass, for H, S, V, Cp (default: molar with si, mass with engineering)");
   flash->add_flag("--update", fo.update, "write the results back into the stream vector and show it");
-  flash->add_flag("--json", fo.json, "one JSON object (host units)");
-  flash->add_flag("--csv", fo.csv, "one CSV row per phase (host units)");
+  flash->add_flag("--json", fo.json, "one JSON object, in the units of --units, each named in its \"units\"");
+  flash->add_flag("--csv", fo.csv, "one CSV row per phase there; the header names the units");
+  flash->add_flag("--host-arrays", fo.hostArrays,
+                  "the plug-in's arrays and slots as it wrote them (zFeed, yVapour, ..., beta, value 11; JSON and CSV "
+                  "in host units)");
+  flash->footer(kFlashTerms);
 
   CLI::App* props = app.add_subcommand("props", "property requests through KOVAX_TAVBRE or KOVAX_BREIDL");
   props->add_option("--package", po.package, "property package (PR or SRK)");
@@ -398,9 +495,34 @@ int main(int argc, char** argv) {
   props->add_flag("--json", po.json, "JSON output");
 
   CLI::App* run = app.add_subcommand("run", "a case file (JSON): components, package, flashes, property requests");
-  run->add_option("CASE", casePath, "the case file")->required();
-  run->add_option("--out", outPath, "write the results as JSON to this file");
-  run->add_flag("--json", runJson, "print the results as JSON");
+  run->add_option("CASE", ro.cases, "case files, run in order; - reads one from standard input")->required();
+  run->add_option("--out", ro.out, "write the results as JSON to this file");
+  run->add_flag("--json", ro.json, "print the results as JSON (an array of them for several cases)");
+  run->add_option("--csv", ro.csv, "write the results as CSV to this file (- for standard output)");
+  run->add_flag("--host-arrays", ro.hostArrays, "each flash's host arrays as the plug-in wrote them (see flash --help)");
+  run->footer(kFlashTerms);
+
+  StreamOptions tableStream;
+  TableOptions to;
+  CLI::App* table = app.add_subcommand("table", "a table of flashes over ranges or lists of T, P, H, S, VF, as CSV or JSON");
+  table->add_option("--package", to.package, "property package (PR or SRK)");
+  tableStream.add(table);
+  for (auto [name, text, help] : {std::tuple{"--T", &to.t, "temperatures: start:stop:step, start:stop:Npts, a list a,b,c or one value (bare: K)"},
+                                  {"--P", &to.p, "pressures, as --T (bare: Pa), e.g. 1bar:100bar:10pts"},
+                                  {"--H", &to.h, "specific enthalpies, as --T (bare: J/kg)"},
+                                  {"--S", &to.s, "specific entropies, as --T (bare: J/(kg K))"},
+                                  {"--VF", &to.vf, "vapour fractions, as --T"}})
+    table->add_option(name, *text, help);
+  table->add_option("--states", to.states, "a CSV of states instead (- for standard input): a header such as 'T [C],P [bar]', "
+                                           "then a state per line");
+  table->add_option("--property", to.properties, "columns beside T, P, status and reason: VF,H,S,V,rho,Z,Cp,phases "
+                                                 "(default VF,H,S,rho)");
+  table->add_option("--units", to.units, "si (host units) or engineering (degC, bar, kJ/kg, kJ/(kg K), kg/m3)");
+  table->add_option("--basis", to.basis, "molar or mass, for H, S, V, Cp (default: molar with si, mass with engineering)");
+  table->add_option("--workers", to.workers, "worker processes, each with its own plug-in session (default: one per "
+                                             "2000 rows, up to the cores there are)");
+  table->add_option("--out", to.out, "write the table to this file instead of standard output");
+  table->add_flag("--json", to.json, "JSON instead of CSV");
 
   CLI::App* envelope =
       app.add_subcommand("envelope", "the phase envelope traced by the engine, as a picture, CSV or JSON");
@@ -418,7 +540,7 @@ int main(int argc, char** argv) {
 
   CLI::App* check = app.add_subcommand("check", "the installation check and a one-component property request");
   check->add_option("--component", checkComponent, "the component to ask for");
-  check->add_flag("--list", list, "list the host's component catalogue");
+  check->add_flag("--list", list, "list the host's component catalogue: name, CAS number, molar mass, aliases");
 
   CLI::App* help = app.add_subcommand("help", "the help of a command: kovax help COMMAND");
   help->add_option("COMMAND", helpTopic, "the command");
@@ -465,12 +587,25 @@ int main(int argc, char** argv) {
     po.modeGiven = modeOption->count() > 0;
     po.phaseGiven = phaseOption->count() > 0;
     fo.codeGiven = flashCodeOption->count() > 0;
+    fo.unitsGiven = flashUnitsOption->count() > 0;
+    fo.basisGiven = flashBasisOption->count() > 0;
+    if (quiet && verbose) throw BadInput("-q and -v: give one of them (quiet: results only; verbose: the host's lines too)");
+    verbosity = quiet ? Verbosity::Quiet : verbose ? Verbosity::Verbose : Verbosity::Normal;
     if (*flash) return flashCommand(flashStream, fo);
     if (*props) return propsCommand(propsStream, po);
-    if (*run) return runCommand(casePath, outPath, runJson);
+    if (*run) return runCommand(ro);
+    if (*table) {
+      // The order the specifications were typed in: the first is the grid's outer loop.
+      std::vector<std::string> order;
+      for (int i = 1; i < argc; ++i)
+        for (const char* name : {"T", "P", "H", "S", "VF"})
+          if (std::string(argv[i]) == std::string("--") + name || std::string(argv[i]).rfind(std::string("--") + name + "=", 0) == 0)
+            order.push_back(name);
+      return tableCommand(tableStream, to, order);
+    }
     if (*envelope)
       return envelopeCommand(eo);
-    if (*check) return checkCommand(checkComponent, list, std::cout);
+    if (*check) return checkCommand(checkComponent, list, std::cout, verbosity);
   } catch (const BadInput& e) {
     std::cerr << "kovax: " << e.what() << '\n';
     return kExitBadInput;

@@ -1,12 +1,19 @@
 // Floating-point guard for every entry from outside: a host may run with floating-point
 // exceptions unmasked. The guard masks them for the call, then restores the caller's
-// control words and leaves the status flags clear.
+// control words; a caller that had something unmasked gets the status flags back clear.
 //
-// On x86 it works on the x87 control word and MXCSR directly: on entry they are written
-// only when the caller had something unmasked, so the common case (a host with every
-// exception masked) stays cheap on the hot path of every request. The statements that
-// write a control word or clear the flags clobber memory, so that the compiler keeps the
-// loads and stores of the call's floating-point work on their side of them.
+// On x86 it works on the x87 control word and MXCSR directly, and writes a control word
+// only when the caller had something unmasked in it: the common case (a host with every
+// exception masked) stays cheap on the hot path of every request.
+// - MXCSR of a caller with all six SSE exceptions masked is neither written on entry nor on
+//   exit: that caller keeps its control bits, and the flags the call raised stay set beside
+//   its own. A set SSE flag traps nothing, not even after the caller unmasks it (loading
+//   MXCSR checks no flags), so the host sees only sticky flags, as after its own arithmetic.
+// - x87 flags left set would trap at the next x87 instruction once a control word unmasks
+//   them, so they are cleared on the way out whenever one is set, before an unmasking
+//   control word of the caller is loaded back.
+// The statements that write a control word or clear the flags clobber memory, so that the
+// compiler keeps the loads and stores of the call's floating-point work on their side of them.
 #pragma once
 
 #include <cstdint>
@@ -29,20 +36,23 @@ class FpGuard {
       __asm__ __volatile__("fnclex" : : : "memory");
       __asm__ __volatile__("fldcw %0" : : "m"(x87Masked) : "memory");
     }
-    const uint32_t mxcsrMasked = (mxcsr_ | kSseMasks) & ~kSseFlags;
-    if (mxcsrMasked != mxcsr_) __asm__ __volatile__("ldmxcsr %0" : : "m"(mxcsrMasked) : "memory");
+    if (sseUnmasked()) {
+      const uint32_t mxcsrMasked = (mxcsr_ | kSseMasks) & ~kSseFlags;
+      __asm__ __volatile__("ldmxcsr %0" : : "m"(mxcsrMasked) : "memory");
+    }
   }
   FpGuard(const FpGuard&) = delete;
   FpGuard& operator=(const FpGuard&) = delete;
   ~FpGuard() {
     // Flags first, so that restoring an unmasked control word raises nothing. The x87 flags
-    // are cleared only when set (clearing them costs more than reading them); MXCSR is
-    // written back at once, which costs less than reading it after the call's work.
+    // are cleared only when set (clearing them costs more than reading them).
     uint16_t x87Status;
     __asm__ __volatile__("fnstsw %0" : "=m"(x87Status));
     if (x87Status & kX87Flags) __asm__ __volatile__("fnclex" : : : "memory");
-    const uint32_t restored = mxcsr_ & ~kSseFlags;
-    __asm__ __volatile__("ldmxcsr %0" : : "m"(restored) : "memory");
+    if (sseUnmasked()) {
+      const uint32_t restored = mxcsr_ & ~kSseFlags;
+      __asm__ __volatile__("ldmxcsr %0" : : "m"(restored) : "memory");
+    }
     if ((x87_ | kX87Masks) != x87_) __asm__ __volatile__("fldcw %0" : : "m"(x87_) : "memory");
   }
 
@@ -51,6 +61,8 @@ class FpGuard {
   static constexpr uint32_t kSseMasks = 0x1F80;   // the same six, in MXCSR
   static constexpr uint32_t kSseFlags = 0x003F;   // IE DE ZE OE UE PE
   static constexpr uint16_t kX87Flags = 0x00BF;   // the six, stack fault and error summary
+  bool sseUnmasked() const { return (mxcsr_ & kSseMasks) != kSseMasks; }
+
   uint16_t x87_ = 0;
   uint32_t mxcsr_ = 0;
 };

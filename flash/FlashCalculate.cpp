@@ -60,7 +60,7 @@ void calculateFlash(const FlashArguments& args) {
   ResetPhaseOutputs(args);
   const PackageName name = PackageNameOf(args.packageName);
 
-  ComPtr<IPhysProp> calculator = GetPhysPropPtr(name.text, link->availableCount, link->hostIndexOfBre.data(),
+  ComPtr<IPhysProp> calculator = GetPhysPropPtr(name, link->availableCount, link->hostIndexOfBre.data(),
                                                 args.status);
   if (!calculator) {
     FailFlash(args, {"Error in KOVAX_FLASHCALCULATE : Failed to GetPhysPropPtr"});
@@ -68,7 +68,7 @@ void calculateFlash(const FlashArguments& args) {
   }
   Variant feed = FeedComposition(args, *link, totalFlow);
   ComPtr<IBreStream> stream = CreateBreObject<IBreStream>(bre::CLSID_BreStream);
-  const BreEnvironment* record = FindEnvironment(name.text);
+  const BreEnvironment* record = FindEnvironment(name);
   comCall(stream, &IBreStream::PutEnvironment, record ? record->environment.get() : nullptr);
   comCall(stream, &IBreStream::PutComposition, kBasisMoleFractions, &V_ARRAY(feed.get()));
   ComPtr<IBreFlash> flash = CreateBreObject<IBreFlash>(bre::CLSID_BreFlash);

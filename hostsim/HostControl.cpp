@@ -156,7 +156,20 @@ KOVAX_HOSTCTL_API void HostSim_SetWritersOverwriteAfterText(int32_t writers) {
   hostState().overwritingWriters = writers;
 }
 
-KOVAX_HOSTCTL_API void HostSim_ClearCaptures() { hostState().captures = HostCaptures{}; }
+// Emptied in place: the lists keep their room, so that calls after a clearing record
+// without allocating until they outgrow the calls before it (tests count allocations).
+KOVAX_HOSTCTL_API void HostSim_ClearCaptures() {
+  HostCaptures& c = hostState().captures;
+  c.history.clear();
+  c.historyWidths.clear();
+  c.terminal.clear();
+  c.printed.clear();
+  c.msgPrintCalls.clear();
+  c.msgChecks.clear();
+  c.compCasCalls.clear();
+  c.calls.fill(0);
+  c.sequence.clear();
+}
 
 KOVAX_HOSTCTL_API int32_t HostSim_HistoryCount() {
   return static_cast<int32_t>(hostState().captures.history.size());

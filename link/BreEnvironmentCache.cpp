@@ -159,6 +159,22 @@ BreEnvironment* findRecord(const BreLink& link, const char* name) {
   return nullptr;
 }
 
+// A record's name is zero-padded to its full size, a package name to nine bytes: equal
+// nine bytes are equal names, a longer record name differs at the ninth byte at the latest.
+static_assert(sizeof(BreEnvironment::name) >= sizeof(PackageName::text));
+BreEnvironment* findRecord(const BreLink& link, const PackageName& name) {
+  for (BreEnvironment* record = link.FirstEnvironment(); record; record = record->next.get()) {
+    if (std::memcmp(record->name, name.text, sizeof name.text) == 0) return record;
+  }
+  return nullptr;
+}
+
+// Whether host component k (1-based) is one the engine has; numbers outside the list are not.
+bool isFound(const BreLink& link, int32_t hostNumber) {
+  return hostNumber >= 1 && hostNumber <= link.componentCount &&
+         link.available[static_cast<std::size_t>(hostNumber - 1)] != 0;
+}
+
 // The calculator of exactly those components in the record's environment, made once.
 bre::IPhysProp* GetComponentSet(const BreLink& link, BreEnvironment& record, int32_t count,
                                 const int32_t* hostIndices) {
@@ -192,6 +208,12 @@ bre::IPhysProp* GetComponentSet(const BreLink& link, BreEnvironment& record, int
   return record.componentSets->physProp.get();
 }
 
+BreLink& currentLink() {
+  BreLink* link = breLinkState().breLink.get();
+  if (!link) throw ComError(E_POINTER);
+  return *link;
+}
+
 }  // namespace
 
 PackageName PackageNameOf(const char* name8) {
@@ -202,8 +224,7 @@ PackageName PackageNameOf(const char* name8) {
 
 ComPtr<bre::IPhysProp> GetPhysPropPtr(const char* name, int32_t count, const int32_t* hostIndices, int32_t* status) {
   *status = 0;
-  BreLink* link = breLinkState().breLink.get();
-  if (!link) throw ComError(E_POINTER);
+  BreLink& link = currentLink();
   if (std::strlen(name) >= kNameCapacity) {
     char text[160];
     std::snprintf(text, sizeof text, "Error: Property package name %.40s... is longer than %d characters",
@@ -211,12 +232,31 @@ ComPtr<bre::IPhysProp> GetPhysPropPtr(const char* name, int32_t count, const int
     BreWriteMessage(text);
     throw ComError(E_INVALIDARG);
   }
-  BreEnvironment* record = findRecord(*link, name);
-  if (!record) record = &addEnvironment(*link, name);
-  return ComPtr<bre::IPhysProp>::share(GetComponentSet(*link, *record, count, hostIndices));
+  BreEnvironment* record = findRecord(link, name);
+  if (!record) record = &addEnvironment(link, name);
+  return ComPtr<bre::IPhysProp>::share(GetComponentSet(link, *record, count, hostIndices));
+}
+
+ComPtr<bre::IPhysProp> GetPhysPropPtr(const PackageName& name, int32_t count, const int32_t* hostIndices,
+                                      int32_t* status) {
+  *status = 0;
+  BreLink& link = currentLink();
+  BreEnvironment* record = findRecord(link, name);
+  if (!record) record = &addEnvironment(link, name.text);
+  // The pure request of a built record, the common case, goes straight to the full set.
+  const BreComponentSet* full = record->fullSet;
+  if (count == 1 && full && full->physProp && record->environment && isFound(link, hostIndices[0])) {
+    return ComPtr<bre::IPhysProp>::share(full->physProp.get());
+  }
+  return ComPtr<bre::IPhysProp>::share(GetComponentSet(link, *record, count, hostIndices));
 }
 
 BreEnvironment* FindEnvironment(const char* name) {
+  const BreLink* link = breLinkState().breLink.get();
+  return link ? findRecord(*link, name) : nullptr;
+}
+
+BreEnvironment* FindEnvironment(const PackageName& name) {
   const BreLink* link = breLinkState().breLink.get();
   return link ? findRecord(*link, name) : nullptr;
 }

@@ -15,7 +15,7 @@ inline constexpr char kFailedPackageText[] = "Failed to load BRE property packag
 
 // A host's package name as the engine knows it: at most 8 characters, cut at the first blank.
 struct PackageName {
-  char text[9];
+  char text[9];  // zero-padded after the name
 };
 PackageName PackageNameOf(const char* name8);
 
@@ -23,7 +23,12 @@ PackageName PackageNameOf(const char* name8);
 // a component has no engine counterpart. Sets status to 0. COM errors while a component
 // set is made reach the caller as ComError.
 ComPtr<bre::IPhysProp> GetPhysPropPtr(const char* name, int32_t count, const int32_t* hostIndices, int32_t* status);
+// The same for a host's package name, the form every calculation has: records are compared
+// with it by their first nine bytes (both are zero-padded), without measuring text.
+ComPtr<bre::IPhysProp> GetPhysPropPtr(const PackageName& name, int32_t count, const int32_t* hostIndices,
+                                      int32_t* status);
 BreEnvironment* FindEnvironment(const char* name);
+BreEnvironment* FindEnvironment(const PackageName& name);
 HRESULT CheckComponentsFound(int32_t count, const int32_t* hostIndices);
 
 }  // namespace kovax

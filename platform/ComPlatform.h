@@ -401,6 +401,7 @@ struct KovaxComCounters {
   long coUninitializeCalls;
   long apartmentThreads;   // threads currently in an apartment
   long registeredClasses;  // class objects currently registered
+  long createdSafeArrays;  // every array made so far, destroyed or not
 };
 KOVAX_COM_API KovaxComCounters KovaxCom_Counters();
 // Registry access refused (every open and create answers ERROR_ACCESS_DENIED) while set.

@@ -25,5 +25,5 @@ KOVAX_COM_API KovaxComCounters KovaxCom_Counters() {
   auto& c = kovax::platform::counters();
   return KovaxComCounters{c.liveSafeArrays.load(),    c.lockedSafeArrays.load(),    c.liveBstrs.load(),
                           c.liveErrorObjects.load(),  c.coInitializeCalls.load(),   c.coUninitializeCalls.load(),
-                          c.apartmentThreads.load(),  c.registeredClasses.load()};
+                          c.apartmentThreads.load(),  c.registeredClasses.load(),  c.createdSafeArrays.load()};
 }

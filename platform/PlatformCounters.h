@@ -15,6 +15,7 @@ struct Counters {
   std::atomic<long> coUninitializeCalls{0};
   std::atomic<long> apartmentThreads{0};
   std::atomic<long> registeredClasses{0};
+  std::atomic<long> createdSafeArrays{0};
 };
 
 Counters& counters();

@@ -1,12 +1,12 @@
 // SAFEARRAY: descriptor with the element type and, for interface elements, the element
 // interface's IID stored in front of it; element references are counted, locked arrays
 // cannot be destroyed.
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
 
+#include "platform/ArrayBlockCache.h"
 #include "platform/ComPlatform.h"
 #include "platform/PlatformCounters.h"
 
@@ -16,6 +16,7 @@ struct Header {
   GUID iid;
   VARTYPE vt;
   VARTYPE padding[3];
+  std::size_t blockBytes;  // the whole block, header included, as allocated
 };
 constexpr std::size_t kHeader = (sizeof(Header) + 15) & ~std::size_t(15);
 
@@ -23,13 +24,32 @@ Header* headerOf(SAFEARRAY* a) { return reinterpret_cast<Header*>(reinterpret_ca
 
 // The descriptor with its bounds, rounded up so that the elements that follow it in the
 // same block are aligned for any element type.
-std::size_t descriptorBytes(UINT dims) {
+constexpr std::size_t descriptorBytes(UINT dims) {
   return (sizeof(SAFEARRAY) + (dims - 1) * sizeof(SAFEARRAYBOUND) + 15) & ~std::size_t(15);
 }
 
 // An array is made in one block (header, descriptor, elements); its data is freed with
 // the block, unless something else was put in its place.
 void* inlineData(SAFEARRAY* a) { return reinterpret_cast<char*>(a) + descriptorBytes(a->cDims); }
+
+// A zeroed block of `bytes` for a new array, a kept one where there is, with its size in
+// the header; null when there is no memory. Not calloc (nor malloc and memset, which the
+// compiler turns into calloc): calloc skips the allocator's per-thread cache of small blocks.
+char* newArrayBlock(std::size_t bytes) {
+  const std::size_t capacity = kovax::platform::arrayBlockCapacity(bytes);
+  auto* block = static_cast<char*>(kovax::platform::takeArrayBlock(capacity));
+  if (!block) block = static_cast<char*>(::operator new(capacity, std::nothrow));
+  if (!block) return nullptr;
+  std::memset(block, 0, bytes);
+  reinterpret_cast<Header*>(block)->blockBytes = capacity;
+  return block;
+}
+
+void countCreated() {
+  auto& counters = kovax::platform::counters();
+  ++counters.liveSafeArrays;
+  ++counters.createdSafeArrays;
+}
 
 ULONG elementSize(VARTYPE vt) {
   switch (vt) {
@@ -49,6 +69,9 @@ ULONG elementCount(const SAFEARRAY* a) {
   for (USHORT d = 0; d < a->cDims; ++d) n *= a->rgsabound[d].cElements;
   return n;
 }
+
+// Elements that hold something to release when the array goes.
+constexpr USHORT kOwningElements = FADF_DISPATCH | FADF_UNKNOWN | FADF_BSTR | FADF_VARIANT;
 
 bool isInterface(const SAFEARRAY* a) { return (a->fFeatures & (FADF_DISPATCH | FADF_UNKNOWN)) != 0; }
 
@@ -95,26 +118,28 @@ HRESULT elementAddress(SAFEARRAY* a, LONG* indices, void** where) {
 }  // namespace
 
 KOVAX_COM_API SAFEARRAY* WINAPI SafeArrayCreateEx(VARTYPE vt, UINT dims, SAFEARRAYBOUND* bounds, PVOID extra) {
-  ULONG size = elementSize(vt);
+  const ULONG size = elementSize(vt);
   if (dims == 0 || !bounds || size == 0) return nullptr;
   const std::size_t descriptor = descriptorBytes(dims);
-  // No more elements than a ULONG counts (as elementCount does), nor than one block holds.
-  const std::size_t blockLimit = (std::numeric_limits<std::size_t>::max() - kHeader - descriptor) / size;
-  const std::size_t limit = std::min<std::size_t>(std::numeric_limits<ULONG>::max(), blockLimit);
+  // No more elements than a ULONG counts (as elementCount does), nor than one block holds;
+  // checked by overflowing multiplications rather than divisions, which cost more on the
+  // path of every property request.
   std::size_t elements = 1;
   for (UINT d = 0; d < dims; ++d) {
-    const ULONG count = bounds[d].cElements;
-    if (count != 0 && elements > limit / count) return nullptr;
-    elements *= count;
+    if (__builtin_mul_overflow(elements, std::size_t{bounds[d].cElements}, &elements) ||
+        elements > std::numeric_limits<ULONG>::max()) {
+      return nullptr;
+    }
   }
-  // One allocation for the descriptor and the elements: arrays are made and destroyed on
-  // every property request, and one block halves the allocator's work. Not calloc (nor
-  // malloc and memset, which the compiler turns into calloc): calloc skips the allocator's
-  // per-thread cache of small blocks.
-  const std::size_t bytes = kHeader + descriptor + elements * size;
-  auto* block = static_cast<char*>(::operator new(bytes, std::nothrow));
+  std::size_t dataBytes = 0, bytes = 0;
+  if (__builtin_mul_overflow(elements, std::size_t{size}, &dataBytes) ||
+      __builtin_add_overflow(dataBytes, kHeader + descriptor, &bytes)) {
+    return nullptr;
+  }
+  // One block for the descriptor and the elements: arrays are made and destroyed on every
+  // property request.
+  char* block = newArrayBlock(bytes);
   if (!block) return nullptr;
-  std::memset(block, 0, bytes);
   auto* a = reinterpret_cast<SAFEARRAY*>(block + kHeader);
   Header* h = headerOf(a);
   h->vt = vt;
@@ -130,7 +155,7 @@ KOVAX_COM_API SAFEARRAY* WINAPI SafeArrayCreateEx(VARTYPE vt, UINT dims, SAFEARR
     if (vt == VT_VARIANT) a->fFeatures |= FADF_VARIANT;
   }
   a->pvData = block + kHeader + descriptor;
-  ++kovax::platform::counters().liveSafeArrays;
+  countCreated();
   return a;
 }
 
@@ -139,8 +164,25 @@ KOVAX_COM_API SAFEARRAY* WINAPI SafeArrayCreate(VARTYPE vt, UINT dims, SAFEARRAY
 }
 
 KOVAX_COM_API SAFEARRAY* WINAPI SafeArrayCreateVector(VARTYPE vt, LONG lowerBound, ULONG elements) {
-  SAFEARRAYBOUND bound{elements, lowerBound};
-  return SafeArrayCreateEx(vt, 1, &bound, nullptr);
+  // A vector of doubles, the array of every property request and flash, is made here
+  // without the general creation's loops over dimensions and element kinds.
+  constexpr std::size_t kVectorDescriptor = descriptorBytes(1);
+  if (vt != VT_R8) {
+    SAFEARRAYBOUND bound{elements, lowerBound};
+    return SafeArrayCreateEx(vt, 1, &bound, nullptr);
+  }
+  static_assert(sizeof(std::size_t) > sizeof(ULONG), "a ULONG count of doubles always fits a block size");
+  char* block = newArrayBlock(kHeader + kVectorDescriptor + std::size_t{elements} * sizeof(double));
+  if (!block) return nullptr;
+  auto* a = reinterpret_cast<SAFEARRAY*>(block + kHeader);
+  headerOf(a)->vt = VT_R8;
+  a->cDims = 1;
+  a->fFeatures = FADF_HAVEVARTYPE;
+  a->cbElements = sizeof(double);
+  a->rgsabound[0] = SAFEARRAYBOUND{elements, lowerBound};
+  a->pvData = block + kHeader + kVectorDescriptor;
+  countCreated();
+  return a;
 }
 
 // Unlike SafeArrayDestroy, no array is an invalid argument here, as on Windows.
@@ -156,8 +198,11 @@ KOVAX_COM_API HRESULT WINAPI SafeArrayDestroyData(SAFEARRAY* a) {
 KOVAX_COM_API HRESULT WINAPI SafeArrayDestroy(SAFEARRAY* a) {
   if (!a) return S_OK;
   if (a->cLocks > 0) return DISP_E_ARRAYISLOCKED;
-  SafeArrayDestroyData(a);
-  ::operator delete(headerOf(a));
+  // Elements of plain numbers own nothing, and data in the array's own block goes with it:
+  // the arrays of every property request are destroyed without a call more.
+  if ((a->fFeatures & kOwningElements) != 0 || a->pvData != inlineData(a)) SafeArrayDestroyData(a);
+  Header* h = headerOf(a);
+  kovax::platform::keepArrayBlock(h, h->blockBytes);
   --kovax::platform::counters().liveSafeArrays;
   return S_OK;
 }

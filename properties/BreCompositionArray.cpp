@@ -4,22 +4,27 @@ namespace kovax {
 
 BreComposition BreMakeComposition(const double* x, int32_t n, double missing, bool requirePositiveSum) {
   BreComposition out;
-  SafeArray elements = SafeArray::vector(VT_R8, static_cast<ULONG>(n));
-  double sum = 0.0;
+  SAFEARRAY* elements = SafeArrayCreateVector(VT_R8, 0, static_cast<ULONG>(n));
+  if (!elements) throw ComError(E_OUTOFMEMORY);
+  // Owned by the VARIANT from here on, set in place rather than moved in.
+  V_VT(out.array.get()) = VT_ARRAY | VT_R8;
+  V_ARRAY(out.array.get()) = elements;
   // The array was just made here and nothing else holds it: its data is written in place
-  // without taking a lock.
-  double* data = static_cast<double*>(elements.get()->pvData);
+  // without taking a lock. Written as "not below" the missing value so that a NaN
+  // fraction is unusable too; the fractions below it add up.
+  double* data = static_cast<double*>(elements->pvData);
+  bool usable = true;
+  double sum = 0.0;
   for (int32_t i = 0; i < n; ++i) {
-    data[i] = x[i];
-    // Written as "not below" so that a NaN fraction is unusable too.
-    if (!(x[i] < missing)) {
-      out.unusable = true;
+    const double xi = x[i];
+    data[i] = xi;
+    if (xi < missing) {
+      sum += xi;
     } else {
-      sum += x[i];
+      usable = false;
     }
   }
-  if (requirePositiveSum && !(sum > 0.0)) out.unusable = true;
-  out.array = Variant::array(std::move(elements), VT_R8);
+  out.unusable = !usable || (requirePositiveSum && !(sum > 0.0));
   return out;
 }
 

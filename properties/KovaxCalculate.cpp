@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
 
 #include "common/ComError.h"
 #include "common/ComOwners.h"
@@ -68,7 +69,8 @@ HRESULT callComponent(Request& r, bool derivative, BreComposition& x, double* ou
   return hr;
 }
 
-HRESULT callFamily(Request& r, BreCalcFamily family, bool derivative, BreComposition& x, BreComposition& x2,
+// x2: the second composition, made for the inter-phase operations only.
+HRESULT callFamily(Request& r, BreCalcFamily family, bool derivative, BreComposition& x, BreComposition* x2,
                    double* out) {
   switch (family) {
     case BreCalcFamily::Component:
@@ -78,8 +80,8 @@ HRESULT callFamily(Request& r, BreCalcFamily family, bool derivative, BreComposi
                         : r.pp->CalcMixture(r.code, r.phase, 0, &r.info, r.T, r.P, x.address(), out);
     default:
       return derivative
-                 ? r.pp->CalcInterPhase_dT(r.code, r.phase, 0, &r.info, r.T, r.P, x.address(), x2.address(), out)
-                 : r.pp->CalcInterPhase(r.code, r.phase, 0, &r.info, r.T, r.P, x.address(), x2.address(), out);
+                 ? r.pp->CalcInterPhase_dT(r.code, r.phase, 0, &r.info, r.T, r.P, x.address(), x2->address(), out)
+                 : r.pp->CalcInterPhase(r.code, r.phase, 0, &r.info, r.T, r.P, x.address(), x2->address(), out);
   }
 }
 
@@ -101,26 +103,27 @@ void calculatePure(Request& r, int32_t position, int32_t kind, double* value, do
 // failed, its HRESULT is raised to the general handler.
 void calculateFamily(Request& r, BreCalcFamily family, BreComposition& x, const double* x2Fractions,
                      int32_t kind, double* value, double* derivative, double missing, int32_t* status) {
-  BreComposition x2;
+  std::optional<BreComposition> x2;
   if (family == BreCalcFamily::InterPhase) {
-    x2 = BreMakeComposition(x2Fractions, r.n, missing, false);
-    x.unusable = x.unusable || x2.unusable;
+    x2.emplace(BreMakeComposition(x2Fractions, r.n, missing, false));
+    x.unusable = x.unusable || x2->unusable;
   }
   const FamilyTexts& texts = family == BreCalcFamily::Component ? kComponentTexts
                              : family == BreCalcFamily::Mixture ? kMixtureTexts
                                                                 : kInterPhaseTexts;
   const int32_t results = family == BreCalcFamily::Component ? r.n : 1;
   HRESULT last = S_OK;
-  for (const bool isDerivative : {false, true}) {
-    if (!(isDerivative ? kind == 2 || kind == 3 : kind == 1 || kind == 3)) continue;
+  const auto operation = [&](bool isDerivative) {
     double* out = isDerivative ? derivative : value;
     if (x.unusable) {
       std::fill(out, out + results, missing);
-      continue;
+      return;
     }
-    last = callFamily(r, family, isDerivative, x, x2, out);
+    last = callFamily(r, family, isDerivative, x, x2 ? &*x2 : nullptr, out);
     if (FAILED(last)) reportFailure(isDerivative ? texts.derivative : texts.value, status);
-  }
+  };
+  if (kind == 1 || kind == 3) operation(false);
+  if (kind == 2 || kind == 3) operation(true);
   if (FAILED(last)) throw ComError(last, r.pp, &bre::IID_IPhysProp);
 }
 
@@ -128,7 +131,7 @@ void calculate(const char* name, int32_t code, int32_t phase, const int32_t* lis
                const double* x, const double* x2, int32_t kind, double* value, double* derivative, double missing,
                int32_t* status) {
   const PackageName package = PackageNameOf(name);
-  ComPtr<bre::IPhysProp> pp = GetPhysPropPtr(package.text, n, list, status);
+  ComPtr<bre::IPhysProp> pp = GetPhysPropPtr(package, n, list, status);
   if (!pp) {
     reportFailure("Error in KOVAX_CALCULATE : Failed to GetPhysPropPtr", status);
     return;
@@ -166,10 +169,6 @@ void reportGeneralFailure(const HRESULT* hr, int32_t* status) noexcept {
 }
 
 }  // namespace
-
-// No component map yet, or a negative count. Numbers outside the map are refused by the
-// lookup itself.
-bool BreLinkCanServe(int32_t n) { return breLinkState().breLink && n >= 0; }
 
 }  // namespace kovax
 

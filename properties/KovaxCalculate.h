@@ -6,12 +6,14 @@
 #include <cstdint>
 
 #include "common/KovaxCall.h"
+#include "link/BreLinkState.h"
 
 namespace kovax {
 
 // Whether a request of n components can be served at all: a link exists and n is not
 // negative. A request that cannot is refused before anything is looked up or made.
-bool BreLinkCanServe(int32_t n);
+// Numbers outside the map are refused by the lookup itself. Inline: every request asks.
+inline bool BreLinkCanServe(int32_t n) { return breLinkState().breLink && n >= 0; }
 
 }  // namespace kovax
 

@@ -63,9 +63,9 @@ std::shared_ptr<const thermo::Mixture> Stream::mixtureToFlash() {
   return environment_->mixture();
 }
 
-void Stream::keepResult(std::shared_ptr<const thermo::Mixture> mixture, const thermo::FlashResult& result) {
+void Stream::keepResult(std::shared_ptr<const thermo::Mixture> mixture, thermo::FlashResult&& result) {
   solvedMixture_ = std::move(mixture);
-  result_ = result;
+  result_ = std::move(result);
 }
 
 const thermo::FlashResult& Stream::solved() const {

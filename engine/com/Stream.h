@@ -33,7 +33,7 @@ class Stream final : public ComObject<Stream, bre::IBreStream, ObjectClass::Stre
     result_.reset();
     solvedMixture_.reset();
   }
-  void keepResult(std::shared_ptr<const thermo::Mixture> mixture, const thermo::FlashResult& result);
+  void keepResult(std::shared_ptr<const thermo::Mixture> mixture, thermo::FlashResult&& result);
 
  private:
   const thermo::FlashResult& solved() const;

@@ -60,6 +60,29 @@ const BadInputCase kCases[] = {
     {"envelope package", "envelope --package SKR --components methane --fractions 1 --csv -", "did you mean 'SRK'?"},
     {"props phase", "props --components methane --fractions 1 --T 300 --P 1e5 --phase 5", "--phase: 5"},
     {"ideal gas with P", "props --components methane --fractions 1 --T 300 --P 1e5 --ideal-gas", "--P"},
+    {"fractions count", "flash --components methane,ethane --fractions 0.5 --T 300 --P 1e5", "--fractions: 1 values for 2"},
+    {"Cp of a mixture", "props --components methane,ethane --fractions 0.5,0.5 --T 300 --P 1e5 --property Cp",
+     "Cp (host code 11) is answered for one component only"},
+    {"json and csv", "flash --components methane --flows 1 --T 300 --P 1e5 --json --csv", "--json and --csv"},
+    {"host arrays with basis", "flash --components methane --flows 1 --T 300 --P 1e5 --host-arrays --basis mass",
+     "--basis: not used with --host-arrays"},
+    {"host array JSON in engineering units",
+     "flash --components methane --flows 1 --T 300 --P 1e5 --host-arrays --json --units engineering", "--units"},
+    {"quiet and verbose", "-q flash --components methane --flows 1 --T 300 --P 1e5 -v", "-q and -v"},
+    {"standard input twice", "run - -", "'-' (standard input) is given more than once"},
+    {"run CSV of host arrays", "run - --csv - --host-arrays", "--csv: not used with --host-arrays"},
+    {"table states beside T", "table --components methane --flows 1 --states - --T 300", "--T: not used with --states"},
+    {"table of three", "table --components methane --flows 1 --T 300 --P 1e5 --VF 1", "give two of --T"},
+    {"table of one", "table --components methane --flows 1 --T 200:300:10", "got 1"},
+    {"table step away", "table --components methane --flows 1 --T 300:200:5 --P 1e5", "does not lead from 300 to 200"},
+    {"table step of zero", "table --components methane --flows 1 --T 200:300:0 --P 1e5", "--T: the step '0'"},
+    {"table count", "table --components methane --flows 1 --T 200:300:0pts --P 1e5", "not a count"},
+    {"table range shape", "table --components methane --flows 1 --T 200:300 --P 1e5", "start:stop:step"},
+    {"table step unit", "table --components methane --flows 1 --T 200K:300K:5bar --P 1e5", "'bar'"},
+    {"table too large", "table --components methane --flows 1 --T 200:300:1e-4 --P 1e5:1e6:1", "more than 1000000"},
+    {"table column", "table --components methane --flows 1 --T 300 --P 1e5 --property H,Q", "'Q' is not a table column"},
+    {"table workers", "table --components methane --flows 1 --T 300 --P 1e5 --workers -2", "--workers: -2"},
+    {"alias twice", "flash --components C1,methane --flows 1,1 --T 300 --P 1e5", "'methane' is given twice (as 'C1'"},
 };
 
 class CliBadInput : public ::testing::TestWithParam<BadInputCase> {};
@@ -97,7 +120,12 @@ const BadCaseFile kCaseFiles[] = {
      "/flashes/0/code: 4294967298 is out of range 1..6"},
     {"fractional code", "{" KOVAX_STREAM R"(, "flashes": [{"code": 3.7, "spec1": 1e5, "spec2": 0.5}]})",
      "/flashes/0/code: 3.7 is not an integer"},
-    {"string for number", "{" KOVAX_STREAM R"(, "flashes": [{"T": "300", "P": 1e5}]})", "/flashes/0/T: '300' is not a number"},
+    {"text without a number", "{" KOVAX_STREAM R"(, "flashes": [{"T": "x300", "P": 1e5}]})", "/flashes/0/T: 'x300' is not a finite number"},
+    {"unit of another kind", "{" KOVAX_STREAM R"(, "flashes": [{"T": "5 bar", "P": 1e5}]})",
+     "/flashes/0/T: 'bar' in '5 bar' is not a temperature unit"},
+    {"true for a number", "{" KOVAX_STREAM R"(, "flashes": [{"T": true, "P": 1e5}]})",
+     "/flashes/0/T: true is not a number or a text with a unit"},
+    {"flows against components", R"({"components": ["methane", "ethane"], "flows": ["1 kmol/h"]})", "/flows: 1 values for 2"},
     {"trailing text", "{" KOVAX_STREAM "} {}", "text after the case's closing brace"},
     {"not JSON", "{" KOVAX_STREAM ",}", "line 1"},
     {"flows and fractions", "{" KOVAX_STREAM R"(, "flows": [1, 1]})", "'flows' and 'fractions' contradict"},
@@ -109,7 +137,7 @@ const BadCaseFile kCaseFiles[] = {
     {"code with T", "{" KOVAX_STREAM R"(, "flashes": [{"code": 2, "spec1": 300, "spec2": 1e5, "T": 3}]})", "/flashes/0:"},
     {"code 1 without H", "{" KOVAX_STREAM R"(, "flashes": [{"code": 1, "spec1": 1e5, "spec2": 0}]})", "/flashes/0:"},
     {"spec1 without code", "{" KOVAX_STREAM R"(, "flashes": [{"spec1": 1e5, "T": 300}]})", "/flashes/0/spec1:"},
-    {"one specification", "{" KOVAX_STREAM R"(, "flashes": [{"T": 300}]})", "/flashes/0: give one pair"},
+    {"one specification", "{" KOVAX_STREAM R"(, "flashes": [{"T": 300}]})", "/flashes/0: give exactly two of T, P"},
     {"vapour fraction", "{" KOVAX_STREAM R"(, "flashes": [{"P": 1e5, "VF": 1.5}]})", "/flashes/0/VF: 1.5 is out of range 0..1"},
     {"phase", "{" KOVAX_STREAM R"(, "properties": [{"T": 300, "P": 1e5, "phase": 5}]})", "/properties/0/phase: 5"},
     {"ideal gas with P", "{" KOVAX_STREAM R"(, "properties": [{"idealGas": true, "T": 300, "P": 1e5}]})",
@@ -171,7 +199,7 @@ TEST(CliBadCaseFile, EveryExampleAndTheDocumentedOnePassTheSchemaAndRun) {
   std::ofstream(path) << text.substr(begin + 8, end - begin - 8);
   CliRun run = runKovax("run " + path);
   EXPECT_EQ(run.exitCode, 0) << run.err;
-  EXPECT_NE(run.out.find("flash code 3: status 0"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("flash P-VF (host flash code 3), package PR: solved"), std::string::npos) << run.out;
 }
 
 TEST(CliEnvelope, CsvToStandardOutputKeepsTheSummaryApart) {
@@ -213,16 +241,17 @@ TEST(CliFailure, RefusedFlashAfterAGoodOneShowsNoneOfItsNumbers) {
   const std::string outPath = temporaryPath("refused-after-good.out.json");
   CliRun run = runKovax("run " + casePath + " --out " + outPath);
   EXPECT_NE(run.exitCode, 0);
-  EXPECT_NE(run.err.find("flashes[1] (flash code 2) failed with status -1"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("/flashes/1 (flash code 2) failed with status -1"), std::string::npos) << run.err;
   nlohmann::json results;
   std::ifstream(outPath) >> results;
   const nlohmann::json& flashes = results["flashes"];
   ASSERT_EQ(flashes.size(), 2u) << results.dump();
-  EXPECT_EQ(flashes[0]["status"], 0);
-  EXPECT_DOUBLE_EQ(flashes[0]["temperature"].get<double>(), 250.0);
-  EXPECT_EQ(flashes[1]["status"], -1);
-  EXPECT_TRUE(flashes[1]["temperature"].is_null()) << flashes[1]["temperature"];
-  EXPECT_TRUE(flashes[1]["pressure"].is_null()) << flashes[1]["pressure"];
+  EXPECT_EQ(flashes[0]["status"], "solved");
+  EXPECT_DOUBLE_EQ(flashes[0]["T"].get<double>(), 250.0);
+  EXPECT_EQ(flashes[1]["status"], "failed");
+  EXPECT_TRUE(flashes[1]["T"].is_null()) << flashes[1]["T"];
+  EXPECT_TRUE(flashes[1]["P"].is_null()) << flashes[1]["P"];
+  EXPECT_TRUE(flashes[1]["phases"].empty()) << flashes[1]["phases"];
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ class CliExample : public ::testing::TestWithParam<const char*> {};
 TEST_P(CliExample, RunAgreesWithTheEngine) {
   const std::string casePath = std::string(KOVAX_EXAMPLES_DIR) + "/" + GetParam();
   const std::string outPath = temporaryPath(std::string(GetParam()) + ".out.json");
-  CliRun run = runKovax("run " + casePath + " --out " + outPath);
+  CliRun run = runKovax("run " + casePath + " --host-arrays --out " + outPath);
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const nlohmann::json kase = readJson(casePath);
   const nlohmann::json results = readJson(outPath);
@@ -141,7 +141,7 @@ TEST(CliEnvelope, DrawsAPictureWithBothLines) {
 TEST(CliCheck, ReportsTheInstallationAndAnswers) {
   CliRun run = runKovax("check");
   EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
-  EXPECT_NE(run.out.find("engine: installed"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("ok      installation check: KOVAX_CHKBREINST finds the engine installed"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("the installation works"), std::string::npos) << run.out;
   run = runKovax("check --component unobtainium");
   EXPECT_EQ(run.exitCode, 2);

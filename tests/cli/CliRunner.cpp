@@ -22,13 +22,17 @@ std::string temporaryPath(const std::string& name) {
   return std::string(dir ? dir : "/tmp") + "/kovax-cli-" + std::to_string(getpid()) + "-" + name;
 }
 
-CliRun runKovax(const std::string& arguments) {
+CliRun runKovax(const std::string& arguments) { return runKovaxWithInput(arguments, ""); }
+
+CliRun runKovaxWithInput(const std::string& arguments, const std::string& input) {
+  const std::string in = temporaryPath("stdin");
+  std::ofstream(in) << input;
   const std::string out = temporaryPath("stdout"), err = temporaryPath("stderr");
   // Under the sanitizers the command runs without the leak checker: its tracer has been seen
   // to crash when the machine is loaded, and the plug-in's own leaks are checked in-process
   // by the other suites. fontconfig's font caches are suppressed should it be turned on.
   const std::string command = std::string("LSAN_OPTIONS=detect_leaks=0:suppressions=") +
-                              KOVAX_CLI_LSAN_SUPPRESSIONS + " " + KOVAX_CLI_PATH + " " + arguments + " >" + out + " 2>" + err + " </dev/null";
+                              KOVAX_CLI_LSAN_SUPPRESSIONS + " " + KOVAX_CLI_PATH + " " + arguments + " >" + out + " 2>" + err + " <" + in;
   int status = std::system(command.c_str());
   CliRun run;
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -36,5 +40,6 @@ CliRun runKovax(const std::string& arguments) {
   run.err = slurp(err);
   std::remove(out.c_str());
   std::remove(err.c_str());
+  std::remove(in.c_str());
   return run;
 }

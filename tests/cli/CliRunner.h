@@ -10,4 +10,6 @@ struct CliRun {
 };
 
 CliRun runKovax(const std::string& arguments);
+// The same with this text on standard input.
+CliRun runKovaxWithInput(const std::string& arguments, const std::string& input);
 std::string temporaryPath(const std::string& name);

@@ -15,8 +15,10 @@ namespace {
 
 const std::string kStream = "--components methane,ethane --fractions 0.7,0.3 --flow 2";
 
+// A flash's JSON is asked for with the host's arrays, whose fields are the plug-in's own.
 nlohmann::json jsonOf(const std::string& arguments) {
-  const CliRun run = runKovax(arguments + " --json");
+  const bool flash = arguments.rfind("flash ", 0) == 0;
+  const CliRun run = runKovax(arguments + (flash ? " --host-arrays" : "") + " --json");
   EXPECT_EQ(run.exitCode, 0) << arguments << "\n" << run.err;
   if (run.exitCode != 0) return nlohmann::json::object();
   return nlohmann::json::parse(run.out);
@@ -99,7 +101,7 @@ double numberAfter(const std::string& out, const std::string& label) {
 TEST(CliUnits, EngineeringTablesShowDegCBarPerKgAndDensity) {
   const StreamState st = streamState();
   const nlohmann::json j = jsonOf("flash " + kStream + " --T 250 --P 2e6");
-  const CliRun run = runKovax("flash " + kStream + " --T 250 --P 2e6 --units engineering --update");
+  const CliRun run = runKovax("flash " + kStream + " --T 250 --P 2e6 --units engineering --update --host-arrays");
   ASSERT_EQ(run.exitCode, 0) << run.err;
   EXPECT_NEAR(numberAfter(run.out, "T = "), -23.15, 1e-6) << run.out;
   EXPECT_NE(run.out.find("degC"), std::string::npos);

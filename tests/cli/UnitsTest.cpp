@@ -6,7 +6,9 @@
 #include <string>
 
 #include "cli/CliError.h"
+#include "cli/ComponentAliases.h"
 #include "cli/Suggestion.h"
+#include "cli/TableValues.h"
 #include "cli/Units.h"
 
 namespace {
@@ -156,6 +158,49 @@ TEST(Suggestion, ASlipFindsTheCommandAndNonsenseFindsNone) {
       {"flsh", "flash"}, {"falsh", "flash"}, {"FLASH", "flash"}, {"prop", "props"}, {"envelop", "envelope"},
       {"chekc", "check"}, {"rnu", "run"}, {"frobnicate", ""}, {"x", ""}, {"go", ""}};
   for (const auto& [typed, expected] : cases) EXPECT_EQ(kovax::cli::nearestName(typed, commands), expected) << typed;
+}
+
+}  // namespace
+
+namespace {
+
+struct RangeCase {
+  const char* text;
+  Dimension dimension;
+  std::vector<double> si;  // hand-computed
+};
+
+const RangeCase kRanges[] = {
+    {"300", Dimension::Temperature, {300}},
+    {"250,25C,77F", Dimension::Temperature, {250, 298.15, 298.15}},
+    {"200:300:50", Dimension::Temperature, {200, 250, 300}},
+    {"200:290:50", Dimension::Temperature, {200, 250}},           // the stop off the grid is not reached
+    {"300:200:-50", Dimension::Temperature, {300, 250, 200}},
+    {"25C:35C:5", Dimension::Temperature, {298.15, 303.15, 308.15}},  // a bare step in the start's unit, a difference
+    {"0C:1C:0.9F", Dimension::Temperature, {273.15, 273.65, 274.15}},
+    {"1bar:3bar:3pts", Dimension::Pressure, {1e5, 2e5, 3e5}},
+    {"1bar:2bar:25kPa", Dimension::Pressure, {1e5, 1.25e5, 1.5e5, 1.75e5, 2e5}},
+    {"5bar:9bar:1points", Dimension::Pressure, {5e5}},
+    {"0:1:0.1", Dimension::Fraction, {0, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9, 1}},
+};
+
+TEST(TableValues, RangesListsAndCountsByHand) {
+  for (const RangeCase& c : kRanges) {
+    const std::vector<double> got = kovax::cli::tableValues("--X", c.text, Quantity{c.dimension, Basis::None}, 0);
+    ASSERT_EQ(got.size(), c.si.size()) << c.text;
+    for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], c.si[i], 1e-9 * std::fabs(c.si[i]) + 1e-12) << c.text;
+  }
+}
+
+TEST(ComponentAliases, EachNamesACatalogueComponentOnce) {
+  for (const auto& a : kovax::cli::componentAliases()) {
+    EXPECT_EQ(kovax::cli::nameOfAlias(a.alias), a.name);
+    std::string lower = a.alias;
+    for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    EXPECT_EQ(kovax::cli::nameOfAlias(lower), a.name) << lower;
+  }
+  EXPECT_EQ(kovax::cli::nameOfAlias("C"), "");
+  EXPECT_EQ(kovax::cli::nameOfAlias("nC"), "");
 }
 
 }  // namespace

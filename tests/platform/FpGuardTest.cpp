@@ -1,6 +1,7 @@
 // The floating-point guard: a caller with invalid-operation and divide-by-zero traps on
 // gets no trap from 0/0 and 1/0 inside a guard, and afterwards has its traps back (x87
-// control word and MXCSR) and no flags raised. x86 only, as both builds are.
+// control word and MXCSR) and no flags raised. A caller with every exception masked keeps
+// its words untouched and may unmask afterwards without a trap. x86 only, as both builds are.
 #include <gtest/gtest.h>
 
 #include <cfenv>
@@ -99,6 +100,65 @@ TEST_F(FpGuardWithTraps, NestedGuardsRestoreInTurn) {
   }
   EXPECT_EQ(controlWord(), before);
   EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), 0);
+}
+
+// The registers themselves, for a caller that unmasks without clearing its flags first.
+uint32_t mxcsr() {
+  uint32_t value = 0;
+  __asm__ __volatile__("stmxcsr %0" : "=m"(value));
+  return value;
+}
+void loadMxcsr(uint32_t value) { __asm__ __volatile__("ldmxcsr %0" : : "m"(value) : "memory"); }
+uint16_t x87Status() {
+  uint16_t value = 0;
+  __asm__ __volatile__("fnstsw %0" : "=m"(value));
+  return value;
+}
+uint16_t x87ControlWord() {
+  uint16_t value = 0;
+  __asm__ __volatile__("fnstcw %0" : "=m"(value));
+  return value;
+}
+void loadX87ControlWord(uint16_t value) { __asm__ __volatile__("fldcw %0" : : "m"(value) : "memory"); }
+
+constexpr uint32_t kSseInvalidFlag = 0x0001, kSseInvalidMask = 0x0080;
+constexpr uint16_t kX87InvalidMask = 0x0001, kX87Flags = 0x00BF;
+
+class FpGuardMaskedCaller : public ::testing::Test {
+ protected:
+  void SetUp() override { disableTraps(); }
+  void TearDown() override { disableTraps(); }
+};
+
+// What such a host sees: its control words as they were, the SSE flags the call raised
+// still set (sticky, as after its own arithmetic), and no x87 flag. Unmasking invalid
+// operations afterwards without clearing anything traps on neither unit: MXCSR is loaded
+// without a look at its flags, and the x87 flags that would trap are gone.
+TEST_F(FpGuardMaskedCaller, KeepsTheCallersWordsAndLeavesNothingThatTrapsOnUnmasking) {
+  const uint32_t sseBefore = sseControl();
+  const uint16_t x87Before = x87ControlWord();
+  volatile double zero = 0.0;
+  volatile long double zeroX87 = 0.0L;
+  {
+    FpGuard guard;
+    volatile double sseNaN = zero / zero;
+    volatile long double x87NaN = zeroX87 / zeroX87;
+    (void)sseNaN;
+    (void)x87NaN;
+  }
+  EXPECT_EQ(sseControl(), sseBefore);
+  EXPECT_EQ(x87ControlWord(), x87Before);
+  EXPECT_NE(mxcsr() & kSseInvalidFlag, 0u) << "the SSE flag raised inside the guard";
+  EXPECT_EQ(x87Status() & kX87Flags, 0) << "an x87 flag left for a later unmasking to trap on";
+
+  loadMxcsr(mxcsr() & ~kSseInvalidMask);
+  loadX87ControlWord(static_cast<uint16_t>(x87ControlWord() & ~kX87InvalidMask));
+  volatile double one = 1.0;
+  volatile long double oneX87 = 1.0L;
+  const double sseSum = one + one;
+  const long double x87Sum = oneX87 + oneX87;
+  EXPECT_EQ(sseSum, 2.0);
+  EXPECT_EQ(x87Sum, 2.0L);
 }
 
 }  // namespace
