@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/ComPtr.h"
-#include "link/BreInterfaces.h"
+#include "interfaces/BreInterfaces.h"
 
 namespace kovax::bench {
 

@@ -21,7 +21,7 @@
 #include "engine/com/ZivAreControl.h"
 #include "engine/thermo/model/Csv.h"
 #include "engine/thermo/model/Mixture.h"
-#include "link/BreInterfaces.h"
+#include "interfaces/BreInterfaces.h"
 
 const char* ref_mixtures_csv();
 

@@ -26,7 +26,7 @@
 #include "host/KovaxGetCas.h"
 #include "host/KovaxPropertyRoutine.h"
 #include "hostsim/HostControl.h"
-#include "link/BreInterfaces.h"
+#include "interfaces/BreInterfaces.h"
 #include "link/BreLinkLifecycle.h"
 
 namespace {

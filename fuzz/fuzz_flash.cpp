@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "fuzz/FuzzHarness.h"
-#include "host/HostServices.h"
-#include "host/HostWorkAreaLayout.h"
+#include "interfaces/HostServices.h"
+#include "interfaces/HostWorkAreaLayout.h"
 #include "host/KovaxFlashRoutine.h"
 #include "hostsim/HostControl.h"
 #include "hostsim/HostWorkAreas.h"

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "host/HostServices.h"
+#include "interfaces/HostServices.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include "common/FpGuard.h"
 #include "flash/KovaxFlashCalculate.h"
 #include "host/BreDiagnostics.h"
-#include "host/HostServices.h"
-#include "host/HostWorkAreaLayout.h"
+#include "interfaces/HostServices.h"
+#include "interfaces/HostWorkAreaLayout.h"
 #include "host/KovaxFlashRoutine.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "common/FpGuard.h"
 #include "host/BreDiagnostics.h"
-#include "host/HostServices.h"
+#include "interfaces/HostServices.h"
 #include "link/BreLinkLifecycle.h"
 
 namespace {

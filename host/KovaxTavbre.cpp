@@ -2,7 +2,7 @@
 // brings the engine's molar enthalpy, Gibbs energy, entropy and volume (IDs 3 to 6) to
 // host units.
 #include "common/FpGuard.h"
-#include "host/HostServices.h"
+#include "interfaces/HostServices.h"
 #include "host/KovaxPropertyRoutine.h"
 #include "properties/KovaxCalculate.h"
 

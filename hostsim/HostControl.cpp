@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "host/HostServices.h"
+#include "interfaces/HostServices.h"
 #include "hostsim/HostCatalogue.h"
 #include "hostsim/HostState.h"
 

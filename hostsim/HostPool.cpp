@@ -2,7 +2,7 @@
 // Blocks are never moved or freed, so every location handed out stays valid until reset.
 #include <cstring>
 
-#include "host/HostServices.h"
+#include "interfaces/HostServices.h"
 #include "hostsim/HostState.h"
 
 // Every block is 8-byte aligned so that its INTEGER and REAL*8 views line up.

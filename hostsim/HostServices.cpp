@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "host/HostServices.h"
+#include "interfaces/HostServices.h"
 #include "hostsim/HostState.h"
 
 using namespace kovax::hostsim;

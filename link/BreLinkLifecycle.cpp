@@ -8,7 +8,7 @@
 #include "common/ComCall.h"
 #include "common/FpGuard.h"
 #include "host/BreDiagnostics.h"
-#include "link/BreInterfaces.h"
+#include "interfaces/BreInterfaces.h"
 #include "link/BreLinkState.h"
 #include "link/BreUtils.h"
 

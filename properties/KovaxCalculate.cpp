@@ -11,7 +11,7 @@
 #include "common/ComPtr.h"
 #include "host/BreDiagnostics.h"
 #include "link/BreEnvironmentCache.h"
-#include "link/BreInterfaces.h"
+#include "interfaces/BreInterfaces.h"
 #include "link/BreLinkState.h"
 #include "properties/BreCompositionArray.h"
 #include "properties/BrePropertyCodes.h"

@@ -7,7 +7,7 @@
 #include <atomic>
 
 #include "common/ComPtr.h"
-#include "link/BreInterfaces.h"
+#include "interfaces/BreInterfaces.h"
 #include "engine/com/Control.h"
 #include "engine/com/EngineErrors.h"
 

@@ -9,7 +9,7 @@
 #include "common/ComOwners.h"
 #include "common/ComPtr.h"
 #include "engine/thermo/model/Mixture.h"
-#include "link/BreInterfaces.h"
+#include "interfaces/BreInterfaces.h"
 
 namespace engine_test {
 

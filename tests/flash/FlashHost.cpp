@@ -4,7 +4,7 @@
 #include <numeric>
 
 #include "engine/com/ZivAreControl.h"
-#include "host/HostServices.h"
+#include "interfaces/HostServices.h"
 #include "hostsim/HostControl.h"
 #include "tests/plugin/PluginRoutines.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/HostServices.h"
+#include "interfaces/HostServices.h"
 #include "tests/host/HostFixture.h"
 
 namespace kovax::test {

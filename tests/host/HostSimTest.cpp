@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "host/HostServices.h"
+#include "interfaces/HostServices.h"
 #include "tests/host/HostFixture.h"
 
 namespace kovax::test {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/HostServices.h"
+#include "interfaces/HostServices.h"
 #include "host/KovaxGetCas.h"
 #include "engine/com/ZivAreControl.h"
 #include "hostsim/HostControl.h"

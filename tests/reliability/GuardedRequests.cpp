@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "host/HostServices.h"
+#include "interfaces/HostServices.h"
 #include "host/KovaxFlashRoutine.h"
 #include "host/KovaxPropertyRoutine.h"
 #include "hostsim/HostControl.h"

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "common/ComPtr.h"
-#include "link/BreInterfaces.h"
+#include "interfaces/BreInterfaces.h"
 #include "tests/support/HostTranscript.h"
 
 namespace kovax::test {
