@@ -1,9 +1,8 @@
-#include <cstdio>
 #include <cstring>
 
 #include "common/FpGuard.h"
 #include "flash/KovaxFlashCalculate.h"
-#include "host/BreDiagnostics.h"
+#include "diagnostics/BreDiagnostics.h"
 #include "interfaces/HostServices.h"
 #include "interfaces/HostWorkAreaLayout.h"
 #include "host/KovaxFlashRoutine.h"
@@ -63,17 +62,11 @@ void applyDefaultPressure(int32_t flashCode, double* spec1, double* spec2) {
 // is refused with the flash's failure status and host error, and nothing else is touched.
 void refuseMissingNameBlock(int32_t blockId, int32_t* status) {
   *status = -1;
-  try {
-    char text[200];
-    std::snprintf(text, sizeof text,
-                  "Error in KOVAX_BREFLSH: the host has no block with ID %d to name the property package; pass the "
-                  "ID of the block that holds the package name",
-                  static_cast<int>(blockId));
-    BreWriteMessage(text);
-    BreRaiseHostError(4);
-  } catch (...) {
-    // Nothing may leave towards the host; the status stands.
-  }
+  const kovax::BreText text = kovax::BreFormat(
+      "Error in KOVAX_BREFLSH: the host has no block with ID %d to name the property package; pass the ID of the "
+      "block that holds the package name",
+      static_cast<int>(blockId));
+  kovax::BreFail({text.text});
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "common/FpGuard.h"
-#include "host/BreDiagnostics.h"
+#include "diagnostics/BreDiagnostics.h"
 #include "interfaces/HostServices.h"
 #include "link/BreLinkLifecycle.h"
 

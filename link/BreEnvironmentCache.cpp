@@ -7,20 +7,14 @@
 #include <utility>
 
 #include "common/ComOwners.h"
-#include "host/BreDiagnostics.h"
+#include "diagnostics/BreDiagnostics.h"
 #include "link/BreLinkState.h"
 
 namespace kovax {
 
 namespace {
 
-constexpr int32_t kCalculationHostError = 4;
 constexpr std::size_t kNameCapacity = sizeof(BreEnvironment::name);  // with its terminating zero
-
-void reportBuildFailure(const char* text) {
-  BreWriteMessage(text);
-  BreRaiseHostError(kCalculationHostError);
-}
 
 // The engine's array of the given component objects: VT_DISPATCH, lower bound 0, each
 // element holding a reference of its own.
@@ -48,7 +42,7 @@ void buildEnvironment(const BreLink& link, BreEnvironment& record) {
     Variant missing = Variant::missing();
     comCall(environments, &bre::IBreEnvironments::Add, *nameValue.get(), *missing.get(), record.environment.put());
   } catch (const ComError&) {
-    reportBuildFailure("Failed to create BRE environment");
+    BreFail({"Failed to create BRE environment"});
     return;
   }
 
@@ -62,7 +56,7 @@ void buildEnvironment(const BreLink& link, BreEnvironment& record) {
     // Made in a buffer of its own: the report must not need memory the build may have run out of.
     char text[sizeof kFailedPackageText + sizeof record.name];
     std::snprintf(text, sizeof text, "%s%s", kFailedPackageText, record.name);
-    reportBuildFailure(text);
+    BreFail({text});
     return;
   }
 
@@ -84,7 +78,7 @@ void buildEnvironment(const BreLink& link, BreEnvironment& record) {
     record.componentSets = std::move(full);
     comCall(record.environment, &bre::IBreEnvironment::GetPhysProp, record.fullSet->physProp.put());
   } catch (const ComError&) {
-    reportBuildFailure("Failed to create BRE environment");
+    BreFail({"Failed to create BRE environment"});
   }
 }
 

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "common/ComOwners.h"
-#include "host/BreDiagnostics.h"
+#include "diagnostics/BreDiagnostics.h"
 #include "link/BreLinkState.h"
 
 namespace kovax {

@@ -1,13 +1,12 @@
 #include "link/BreLinkLifecycle.h"
 
-#include <cstdio>
 #include <exception>
 #include <memory>
 #include <new>
 
 #include "common/ComCall.h"
 #include "common/FpGuard.h"
-#include "host/BreDiagnostics.h"
+#include "diagnostics/BreDiagnostics.h"
 #include "interfaces/BreInterfaces.h"
 #include "link/BreLinkState.h"
 #include "link/BreUtils.h"
@@ -16,8 +15,9 @@ namespace kovax {
 
 namespace {
 
-constexpr int32_t kStatusNotInstalled = 2;
-constexpr int32_t kStatusStartFailed = 3;
+// The routine's status is the host error it raises.
+constexpr int32_t kStatusNotInstalled = hosterror::kNotInstalled;
+constexpr int32_t kStatusStartFailed = hosterror::kStartFailed;
 // In-process server, in-process handler, local server and remote server.
 constexpr DWORD kApplicationContext = 0x17;
 
@@ -67,10 +67,7 @@ void refuse(int32_t code, int32_t* status) noexcept {
   note("Error in KOVAX_INITIALIZE");
   *status = code;
   KOVAX_TERMINATE();
-  try {
-    BreRaiseHostError(code);
-  } catch (...) {
-  }
+  BreFail({}, code);
 }
 
 // The installation check; one that cannot be made (no memory for the registry lookup, or
@@ -97,12 +94,10 @@ bool installed() noexcept {
   try {
     checkHr(BreInitializeCom());
     if (n < 0) {
-      char text[160];
-      std::snprintf(text, sizeof text,
-                    "Error: Component count %d given to KOVAX_INITIALIZE is negative; the host's component "
-                    "list must hold 0 or more components",
-                    static_cast<int>(n));
-      note(text);
+      note(BreFormat("Error: Component count %d given to KOVAX_INITIALIZE is negative; the host's component "
+                     "list must hold 0 or more components",
+                     static_cast<int>(n))
+               .text);
       refuse(kStatusStartFailed, status);
       return;
     }
@@ -126,18 +121,13 @@ bool installed() noexcept {
     // one (the application's creation); the others end with the refusal's text alone.
     refuse(kStatusStartFailed, status);
   } catch (const std::bad_alloc&) {
-    char text[160];
-    std::snprintf(text, sizeof text,
-                  "Error: Out of memory while building the component map of %d components; free memory or "
-                  "shorten the component list",
-                  static_cast<int>(n));
-    note(text);
+    note(BreFormat("Error: Out of memory while building the component map of %d components; free memory or "
+                   "shorten the component list",
+                   static_cast<int>(n))
+             .text);
     refuse(kStatusStartFailed, status);
   } catch (const std::exception& e) {
-    char text[200];
-    std::snprintf(text, sizeof text, "Error: Unexpected failure while starting the link to ZivAre: %.120s",
-                  e.what());
-    note(text);
+    note(BreFormat("Error: Unexpected failure while starting the link to ZivAre: %.120s", e.what()).text);
     refuse(kStatusStartFailed, status);
   } catch (...) {
     note("Error: Unexpected failure while starting the link to ZivAre");

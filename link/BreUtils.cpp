@@ -2,7 +2,7 @@
 #include "link/BreUtils.h"
 
 #include "common/FpGuard.h"
-#include "host/BreDiagnostics.h"
+#include "diagnostics/BreDiagnostics.h"
 
 namespace kovax {
 

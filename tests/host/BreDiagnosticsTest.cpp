@@ -1,5 +1,5 @@
 // Free texts reach both host writers whole; numbered errors print their fixed lines.
-#include "host/BreDiagnostics.h"
+#include "diagnostics/BreDiagnostics.h"
 
 #include <cctype>
 #include <cstdlib>

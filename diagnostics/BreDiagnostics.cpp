@@ -1,7 +1,9 @@
 // The plug-in's diagnostics: free texts through the host's two writers, numbered errors
 // through the host's error system.
-#include "host/BreDiagnostics.h"
+#include "diagnostics/BreDiagnostics.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 #include "interfaces/HostServices.h"
@@ -10,27 +12,6 @@ namespace {
 
 // Each numbered-error line starts after this many blank columns.
 constexpr int kIndent = 5;
-
-struct HostErrorLines {
-  int count;
-  const char* lines[3];
-};
-
-HostErrorLines linesOf(int32_t code) {
-  switch (code) {
-    case 2:
-      return {3,
-              {"RURAVE IS NOT INSTALLED: ITS REGISTRY KEY WAS NOT FOUND ON THIS MACHINE.",
-               "THE RURAVE PROPERTY METHOD CANNOT BE USED WITHOUT IT.",
-               "PLEASE INSTALL RURAVE, THEN RUN THE SIMULATION AGAIN."}};
-    case 3:
-      return {2, {"FAILED TO INITIALIZE RURAVE.", "PLEASE VERIFY THAT RURAVE INSTALLATION IS OK.", nullptr}};
-    case 4:
-      return {1, {"ERROR IN RURAVE CALCULATIONS.", nullptr, nullptr}};
-    default:
-      return {1, {"TERMINAL ERROR IN RURAVE CALCULATIONS.", nullptr, nullptr}};
-  }
-}
 
 // One buffer line: the indentation, the text, blanks to the full width.
 void fillLine(char* line, const char* text) {
@@ -61,14 +42,39 @@ KOVAX_EXTERN_C void KOVAX_STDCALL KOVAX_BREERR(const int32_t* code) {
   static const char kName[8] = {'B', 'R', 'E', 'U', 'T', 'I', 'L', 'S'};
   static const int32_t kOne = 1;
   static const int32_t kZero = 0;
-  const bool calculation = *code == 4;
+  const bool calculation = *code == kovax::hosterror::kCalculation;
   const int32_t severity = calculation ? 2 : -1;
   const int32_t flag = calculation ? 1 : 0;
   if (HOST_MSGCHECK(kName, &severity, &kOne, &HOST_GLOBALS[5], &HOST_GLOBALS[7], &kZero, &flag, &HOST_MSGCTL[19]) ==
       0)
     return;
-  HostErrorLines lines = linesOf(*code);
+  const kovax::HostErrorLines lines = kovax::HostErrorLinesOf(*code);
   for (int i = 0; i < lines.count; ++i) fillLine(HOST_MSGLINES + i * kHostMsgLineLength, lines.lines[i]);
   const int32_t count = lines.count;
   HOST_MSGPRINT(&count);
 }
+
+namespace kovax {
+
+void BreFail(std::initializer_list<const char*> texts, int32_t code) noexcept {
+  try {
+    for (const char* text : texts) BreWriteMessage(text);
+  } catch (...) {
+    // A writer that failed (no memory for the host's copy): the host error still follows.
+  }
+  try {
+    BreRaiseHostError(code);
+  } catch (...) {
+  }
+}
+
+BreText BreFormat(const char* format, ...) noexcept {
+  BreText out;
+  va_list arguments;
+  va_start(arguments, format);
+  std::vsnprintf(out.text, sizeof out.text, format, arguments);
+  va_end(arguments);
+  return out;
+}
+
+}  // namespace kovax
