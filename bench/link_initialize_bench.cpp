@@ -12,7 +12,7 @@
 
 #include "engine/com/ZivAreControl.h"
 #include "hostsim/HostControl.h"
-#include "link/BreLinkLifecycle.h"
+#include "routines/KovaxRoutines.h"
 
 namespace {
 

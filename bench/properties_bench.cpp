@@ -23,11 +23,9 @@
 #include "common/ComPtr.h"
 #include "engine/com/ZivAreControl.h"
 #include "engine/thermo/model/Mixture.h"
-#include "host/KovaxGetCas.h"
-#include "host/KovaxPropertyRoutine.h"
+#include "routines/KovaxRoutines.h"
 #include "hostsim/HostControl.h"
 #include "interfaces/BreInterfaces.h"
-#include "link/BreLinkLifecycle.h"
 
 namespace {
 

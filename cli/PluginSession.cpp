@@ -6,6 +6,8 @@
 #include <climits>
 #include <stdexcept>
 
+#include "routines/RoutineSymbol.h"
+
 namespace kovax::cli {
 
 namespace {
@@ -42,13 +44,16 @@ PluginSession::PluginSession(bool registerEngine) {
   const std::string folder = libraryFolder();
   plugin_ = openLibrary(folder + "/kovax.so", "plug-in library",
                         "build it with 'cmake --build --preset native' and run kovax from build/native/bin");
-  getCas = symbol<GetCasRoutine>(plugin_, "KOVAX_GETCAS");
-  chkBreInst = symbol<ChkBreInstRoutine>(plugin_, "KOVAX_CHKBREINST");
-  initialize = symbol<InitializeRoutine>(plugin_, "KOVAX_INITIALIZE");
-  terminate = symbol<TerminateRoutine>(plugin_, "KOVAX_TERMINATE");
-  tavbre = symbol<TavbreRoutine>(plugin_, "KOVAX_TAVBRE");
-  breidl = symbol<BreidlRoutine>(plugin_, "KOVAX_BREIDL");
-  breflsh = symbol<BreflshRoutine>(plugin_, "KOVAX_BREFLSH");
+  // Type and name both from the routine's declaration.
+#define KOVAX_RESOLVE(routine) symbol<decltype(&routine)>(plugin_, KOVAX_ROUTINE_SYMBOL(routine).c_str())
+  getCas = KOVAX_RESOLVE(KOVAX_GETCAS);
+  chkBreInst = KOVAX_RESOLVE(KOVAX_CHKBREINST);
+  initialize = KOVAX_RESOLVE(KOVAX_INITIALIZE);
+  terminate = KOVAX_RESOLVE(KOVAX_TERMINATE);
+  tavbre = KOVAX_RESOLVE(KOVAX_TAVBRE);
+  breidl = KOVAX_RESOLVE(KOVAX_BREIDL);
+  breflsh = KOVAX_RESOLVE(KOVAX_BREFLSH);
+#undef KOVAX_RESOLVE
   if (!registerEngine) return;
   engine_ = openLibrary(folder + "/zivare.so", "engine (ZivAre) library",
                         "the engine is not installed: build the target zivare");

@@ -14,10 +14,9 @@
 #include "fuzz/FuzzHarness.h"
 #include "interfaces/HostServices.h"
 #include "interfaces/HostWorkAreaLayout.h"
-#include "host/KovaxFlashRoutine.h"
+#include "routines/KovaxRoutines.h"
 #include "hostsim/HostControl.h"
 #include "hostsim/HostWorkAreas.h"
-#include "link/BreLinkLifecycle.h"
 
 namespace {
 

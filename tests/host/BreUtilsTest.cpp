@@ -1,6 +1,7 @@
 // COM is started once and stopped once, whatever the callers do; the installation check
 // asks the registry only while COM is not running.
 #include "link/BreUtils.h"
+#include "routines/KovaxRoutines.h"
 
 #include <string>
 #include <thread>

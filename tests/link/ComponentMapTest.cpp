@@ -7,7 +7,7 @@
 #include "engine/com/ZivAreControl.h"
 #include "link/BreEnvironmentCache.h"
 #include "link/BreLink.h"
-#include "link/BreLinkLifecycle.h"
+#include "routines/KovaxRoutines.h"
 #include "link/BreLinkState.h"
 #include "tests/support/EngineFixture.h"
 

@@ -6,10 +6,9 @@
 #include <vector>
 
 #include "interfaces/HostServices.h"
-#include "host/KovaxGetCas.h"
+#include "routines/KovaxRoutines.h"
 #include "engine/com/ZivAreControl.h"
 #include "hostsim/HostControl.h"
-#include "link/BreLinkLifecycle.h"
 #include "link/BreLinkState.h"
 #include "tests/support/EngineFixture.h"
 

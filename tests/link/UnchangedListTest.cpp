@@ -8,7 +8,7 @@
 #include "common/KovaxCom.h"
 #include "engine/com/ZivAreControl.h"
 #include "hostsim/HostControl.h"
-#include "link/BreLinkLifecycle.h"
+#include "routines/KovaxRoutines.h"
 #include "link/BreLinkState.h"
 #include "tests/support/AllocationHooks.h"
 #include "tests/support/EngineFixture.h"

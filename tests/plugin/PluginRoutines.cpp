@@ -6,6 +6,8 @@
 #include <dlfcn.h>
 #endif
 
+#include "routines/RoutineSymbol.h"
+
 namespace kovax::test {
 namespace {
 
@@ -15,50 +17,44 @@ struct Loaded {
 };
 
 #if defined(_WIN32)
-template <class Fn>
-void resolve(HMODULE library, const char* name, Fn& fn, std::string& error) {
-  FARPROC address = GetProcAddress(library, name);
-  if (!address) error += std::string(" missing export ") + name + ";";
-  fn = reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(address));
-}
-
-Loaded load() {
-  Loaded out;
+using Library = HMODULE;
+Library openPlugin(std::string& error) {
   HMODULE library = LoadLibraryA("kovax.dll");
-  if (!library) {
-    out.error = "LoadLibraryA(\"kovax.dll\") failed with error " + std::to_string(GetLastError());
-    return out;
-  }
-  resolve(library, "_KOVAX_TAVBRE@56", out.routines.tavbre, out.error);
-  resolve(library, "_KOVAX_BREIDL@104", out.routines.breidl, out.error);
-  resolve(library, "_KOVAX_BREFLSH@72", out.routines.breflsh, out.error);
-  resolve(library, "_KOVAX_GETCAS@4", out.routines.getcas, out.error);
-  resolve(library, "_KOVAX_TERMINATE@0", out.routines.terminate, out.error);
-  return out;
+  if (!library) error = "LoadLibraryA(\"kovax.dll\") failed with error " + std::to_string(GetLastError());
+  return library;
+}
+void* addressOf(Library library, const std::string& name) {
+  return reinterpret_cast<void*>(reinterpret_cast<void (*)()>(GetProcAddress(library, name.c_str())));
 }
 #else
+using Library = void*;
+Library openPlugin(std::string& error) {
+  void* library = dlopen(KOVAX_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
+  if (!library) error = std::string("dlopen(") + KOVAX_PLUGIN_PATH + ") failed: " + dlerror();
+  return library;
+}
+void* addressOf(Library library, const std::string& name) { return dlsym(library, name.c_str()); }
+#endif
+
 template <class Fn>
-void resolve(void* library, const char* name, Fn& fn, std::string& error) {
-  void* address = dlsym(library, name);
-  if (!address) error += std::string(" missing export ") + name + ";";
+void resolve(Library library, const std::string& name, Fn& fn, std::string& error) {
+  void* address = addressOf(library, name);
+  if (!address) error += " missing export " + name + ";";
   fn = reinterpret_cast<Fn>(address);
 }
 
 Loaded load() {
   Loaded out;
-  void* library = dlopen(KOVAX_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
-  if (!library) {
-    out.error = std::string("dlopen(") + KOVAX_PLUGIN_PATH + ") failed: " + dlerror();
-    return out;
-  }
-  resolve(library, "KOVAX_TAVBRE", out.routines.tavbre, out.error);
-  resolve(library, "KOVAX_BREIDL", out.routines.breidl, out.error);
-  resolve(library, "KOVAX_BREFLSH", out.routines.breflsh, out.error);
-  resolve(library, "KOVAX_GETCAS", out.routines.getcas, out.error);
-  resolve(library, "KOVAX_TERMINATE", out.routines.terminate, out.error);
+  Library library = openPlugin(out.error);
+  if (!library) return out;
+  // Each name is the one the host looks up, made from the routine's declaration.
+  resolve(library, KOVAX_ROUTINE_SYMBOL(KOVAX_TAVBRE), out.routines.tavbre, out.error);
+  resolve(library, KOVAX_ROUTINE_SYMBOL(KOVAX_BREIDL), out.routines.breidl, out.error);
+  resolve(library, KOVAX_ROUTINE_SYMBOL(KOVAX_BREFLSH), out.routines.breflsh, out.error);
+  resolve(library, KOVAX_ROUTINE_SYMBOL(KOVAX_GETCAS), out.routines.getcas, out.error);
+  resolve(library, KOVAX_ROUTINE_SYMBOL(KOVAX_TERMINATE), out.routines.terminate, out.error);
   return out;
 }
-#endif
 
 }  // namespace
 

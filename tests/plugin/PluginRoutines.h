@@ -6,24 +6,16 @@
 #include <cstdint>
 #include <string>
 
-#include "common/KovaxCall.h"
+#include "routines/KovaxRoutines.h"
 
 namespace kovax::test {
 
-using TavbreFn = void(KOVAX_STDCALL*)(const char*, const int32_t*, const int32_t*, const int32_t*, const int32_t*,
-                                      const int32_t*, const double*, const double*, const double*, const double*,
-                                      const int32_t*, double*, double*, int32_t*);
-using BreidlFn = void(KOVAX_STDCALL*)(const char*, const double*, const double*, const double*, const int32_t*,
-                                      const int32_t*, const void*, const int32_t*, const int32_t*, const int32_t*,
-                                      const int32_t*, const int32_t*, const int32_t*, double*, double*, double*,
-                                      double*, double*, double*, double*, double*, double*, double*, double*,
-                                      double*, int32_t*);
-using BreflshFn = void(KOVAX_STDCALL*)(double*, const void*, const void*, const void*, const int32_t*,
-                                       const int32_t*, const void*, const void*, const void*, const void*,
-                                       const void*, const void*, const int32_t*, double*, const void*, int32_t*,
-                                       const double*, const double*);
-using GetCasFn = void(KOVAX_STDCALL*)(int32_t*);
-using TerminateFn = void(KOVAX_STDCALL*)();
+// Each routine's type is its declaration's.
+using TavbreFn = decltype(&KOVAX_TAVBRE);
+using BreidlFn = decltype(&KOVAX_BREIDL);
+using BreflshFn = decltype(&KOVAX_BREFLSH);
+using GetCasFn = decltype(&KOVAX_GETCAS);
+using TerminateFn = decltype(&KOVAX_TERMINATE);
 
 struct PluginRoutines {
   TavbreFn tavbre = nullptr;

@@ -3,8 +3,7 @@
 #include <cstring>
 
 #include "interfaces/HostServices.h"
-#include "host/KovaxFlashRoutine.h"
-#include "host/KovaxPropertyRoutine.h"
+#include "routines/KovaxRoutines.h"
 #include "hostsim/HostControl.h"
 #include "hostsim/HostWorkAreas.h"
 #include "tests/support/HostTranscript.h"

@@ -5,9 +5,8 @@
 #include "common/ComError.h"
 #include "engine/com/ZivAreControl.h"
 #include "hostsim/HostControl.h"
-#include "host/KovaxGetCas.h"
+#include "routines/KovaxRoutines.h"
 #include "link/BreEnvironmentCache.h"
-#include "link/BreLinkLifecycle.h"
 #include "link/BreLinkState.h"
 #include "link/BreUtils.h"
 

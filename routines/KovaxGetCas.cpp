@@ -1,4 +1,4 @@
-#include "host/KovaxGetCas.h"
+#include "routines/KovaxRoutines.h"
 
 #include <cstdio>
 #include <limits>
@@ -6,7 +6,6 @@
 #include "common/FpGuard.h"
 #include "diagnostics/BreDiagnostics.h"
 #include "interfaces/HostServices.h"
-#include "link/BreLinkLifecycle.h"
 
 namespace {
 

@@ -3,7 +3,8 @@
 // host units.
 #include "common/FpGuard.h"
 #include "interfaces/HostServices.h"
-#include "host/KovaxPropertyRoutine.h"
+#include "routines/KovaxRoutines.h"
+#include "routines/TavbreRequest.h"
 #include "properties/KovaxCalculate.h"
 
 namespace {

@@ -1,6 +1,6 @@
-# Script: compares the names a library exports with expected_exports.txt, failing on any
+# Script: compares the names a library exports with routines/exports.txt, failing on any
 # missing or extra name. -DTOOL=<nm or objdump> -DLIBRARY=<file> -DFORMAT=<elf or pe>
-include(${CMAKE_CURRENT_LIST_DIR}/ExpectedExports.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../../routines/Exports.cmake)
 if(FORMAT STREQUAL "pe")
   execute_process(COMMAND ${TOOL} -p ${LIBRARY} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
   set(expected ${kovax_expected_exports})

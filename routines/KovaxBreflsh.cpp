@@ -5,7 +5,7 @@
 #include "diagnostics/BreDiagnostics.h"
 #include "interfaces/HostServices.h"
 #include "interfaces/HostWorkAreaLayout.h"
-#include "host/KovaxFlashRoutine.h"
+#include "routines/KovaxRoutines.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // host's ideal-gas requests (enthalpy 37, entropy 39, Gibbs energy 38, twice over) at the
 // fixed pressure and phase.
 #include "common/FpGuard.h"
-#include "host/KovaxGetCas.h"
-#include "host/KovaxPropertyRoutine.h"
+#include "routines/KovaxRoutines.h"
+#include "routines/TavbreRequest.h"
 
 namespace {
 

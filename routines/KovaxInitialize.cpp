@@ -1,4 +1,6 @@
-#include "link/BreLinkLifecycle.h"
+// KOVAX_INITIALIZE: the link started for a component list, kept while the list stays the
+// same, its component map rebuilt when the list changes.
+#include "routines/KovaxRoutines.h"
 
 #include <exception>
 #include <memory>
@@ -151,14 +153,4 @@ KOVAX_EXTERN_C KOVAX_EXPORT void KOVAX_STDCALL KOVAX_INITIALIZE(const int32_t* n
   const BreLink* link = knownState ? knownState->breLink.get() : nullptr;
   if (link && link->IsSameComponentList(n, casTable)) return;
   startLink(n, casTable, status);
-}
-
-KOVAX_EXTERN_C KOVAX_EXPORT void KOVAX_STDCALL KOVAX_TERMINATE() {
-  using namespace kovax;
-  FpGuard guard;
-  BreLinkState& state = breLinkState();
-  state.breLink.reset();
-  state.breWorkspace.reset();
-  state.breApplication.reset();
-  BreUninitializeCom();
 }
