@@ -3,6 +3,7 @@
 #include "common/FpGuard.h"
 #include "flash/KovaxFlashCalculate.h"
 #include "diagnostics/BreDiagnostics.h"
+#include "interfaces/HostFlashCodes.h"
 #include "interfaces/HostServices.h"
 #include "interfaces/HostWorkAreaLayout.h"
 #include "routines/KovaxRoutines.h"
@@ -39,23 +40,14 @@ PhaseSlots phaseSlots(int vapourByteOffset) {
           realAt(HOST_FLASHWORK, vapourByteOffset + 24), realAt(HOST_FLASHWORK, vapourByteOffset)};
 }
 
-// Flash codes whose first value is a pressure take the stream's when it is not above 0;
-// code 2's pressure is its second value.
+// The value of the flash code that is a pressure takes the stream's when it is not above 0.
 void applyDefaultPressure(int32_t flashCode, double* spec1, double* spec2) {
-  const double streamPressure = *realAt(HOST_STREAMWORK, kStreamPressure);
-  switch (flashCode) {
-    case 1:
-    case 3:
-    case 6:
-    case 7:
-      if (!(*spec1 > 0.0)) *spec1 = streamPressure;
-      break;
-    case 2:
-      if (!(*spec2 > 0.0)) *spec2 = streamPressure;
-      break;
-    default:
-      break;
-  }
+  const kovax::flashcode::FlashCode* code = kovax::flashcode::FlashCodeOf(flashCode);
+  if (!code) return;
+  const int pressureValue = kovax::flashcode::PressureValue(*code);
+  if (pressureValue == 0) return;
+  double* pressure = pressureValue == 1 ? spec1 : spec2;
+  if (!(*pressure > 0.0)) *pressure = *realAt(HOST_STREAMWORK, kStreamPressure);
 }
 
 // Argument 5 names a block the host does not have: no package can be named, so the flash
