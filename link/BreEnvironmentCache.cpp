@@ -16,19 +16,6 @@ namespace {
 
 constexpr std::size_t kNameCapacity = sizeof(BreEnvironment::name);  // with its terminating zero
 
-// The engine's array of the given component objects: VT_DISPATCH, lower bound 0, each
-// element holding a reference of its own.
-template <class Element>
-SafeArray dispatchArray(const IID& elementIid, std::size_t count, const Element& elementAt) {
-  SafeArray array = SafeArray::dispatchVector(static_cast<ULONG>(count), elementIid);
-  for (std::size_t k = 0; k < count; ++k) {
-    auto index = static_cast<LONG>(k);
-    IDispatch* element = elementAt(k);
-    checkHr(SafeArrayPutElement(array.get(), &index, element));
-  }
-  return array;
-}
-
 // Creates the environment of `record`, loads its property package and gives it every
 // available component with the full set as its calculator. Each failure is reported here
 // and ends the build; the record keeps what was made.
@@ -65,7 +52,8 @@ void buildEnvironment(const BreLink& link, BreEnvironment& record) {
     comCall(record.environment, &bre::IBreEnvironment::GetComponentList, list.put());
     const auto m = static_cast<std::size_t>(link.availableCount);
     Variant components = Variant::array(
-        dispatchArray(bre::IID_IBreComponent, m, [&](std::size_t k) { return link.breComponents[k].get(); }),
+        SafeArray::objects(bre::IID_IBreComponent, static_cast<ULONG>(m),
+                           [&](ULONG k) { return link.breComponents[k].get(); }),
         VT_DISPATCH);
     comCall(list, &bre::IBreComponentList::AddComponents, *components.get());
     components.clear();
@@ -107,7 +95,7 @@ HRESULT ApplyComponents(const BreLink& link, BreComponentSet& set) {
   SafeArray chosen;
   {
     SafeArrayData<IDispatch*> elements(all.get());
-    chosen = dispatchArray(IID_IDispatch, static_cast<std::size_t>(set.count), [&](std::size_t k) {
+    chosen = SafeArray::objects(IID_IDispatch, static_cast<ULONG>(set.count), [&](ULONG k) {
       const int32_t position = link.breIndexOfHost[static_cast<std::size_t>(set.hostIndices[k] - 1)];
       // An engine answering fewer components than it was given: never read past its array.
       if (position < 0 || static_cast<std::size_t>(position) >= available) {
