@@ -11,6 +11,7 @@
 #include "diagnostics/BreDiagnostics.h"
 #include "interfaces/BreInterfaces.h"
 #include "link/BreLinkState.h"
+#include "link/BreObjectCreation.h"
 #include "link/BreUtils.h"
 
 namespace kovax {
@@ -20,32 +21,11 @@ namespace {
 // The routine's status is the host error it raises.
 constexpr int32_t kStatusNotInstalled = hosterror::kNotInstalled;
 constexpr int32_t kStatusStartFailed = hosterror::kStartFailed;
-// In-process server, in-process handler, local server and remote server.
-constexpr DWORD kApplicationContext = 0x17;
 
 // The address of the process-wide state once a start has asked for it, so that the
 // unchanged-list path reads the link without a call. Constant-initialised: loading the
 // library runs nothing.
 const BreLinkState* knownState = nullptr;
-
-// CoCreateInstance, OleRun, QueryInterface for the application interface, in that order;
-// `application` is filled only when all three succeed.
-HRESULT createApplication(ComPtr<bre::IBreApplication>& application) {
-  ComPtr<IUnknown> unknown;
-  HRESULT hr = CoCreateInstance(bre::CLSID_BreApplication, nullptr, kApplicationContext, IID_IUnknown,
-                                unknown.putVoid());
-  if (FAILED(hr)) return hr;
-  if (!unknown) return E_POINTER;
-  hr = OleRun(unknown.get());
-  if (FAILED(hr)) return hr;
-  ComPtr<bre::IBreApplication> answer;
-  hr = unknown->QueryInterface(bre::IID_IBreApplication, answer.putVoid());
-  if (FAILED(hr)) return hr;
-  if (!answer) return E_POINTER;
-  unknown.reset();
-  application = std::move(answer);
-  return S_OK;
-}
 
 void fetchWorkspace(BreLinkState& state) {
   ComPtr<bre::IBreWorkspace> workspace;
@@ -110,7 +90,8 @@ bool installed() noexcept {
       fetchWorkspace(state);
     } else {
       state.breApplication.reset();
-      const HRESULT hr = createApplication(state.breApplication);
+      const HRESULT hr =
+          TryCreateBreObject(bre::CLSID_BreApplication, bre::IID_IBreApplication, state.breApplication.putVoid());
       if (FAILED(hr)) {
         BreWriteMessage("Failed to CreateInstance of ZivAre in kovaxshim");
         throw ComError(hr);
