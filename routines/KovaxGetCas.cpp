@@ -1,6 +1,5 @@
 #include "routines/KovaxRoutines.h"
 
-#include <cstdio>
 #include <limits>
 
 #include "common/FpGuard.h"
@@ -57,15 +56,6 @@ void normaliseEntry(int32_t* entry) {
   HOST_PACKTEXT(&chars, digits, kEntryChars, &words, entry);
 }
 
-// A registration failure's text. It is written from the routine's own handlers, so a
-// writer that fails in turn is swallowed here: nothing is thrown back into the host.
-void reportFailure(const char* text) noexcept {
-  try {
-    BreWriteMessage(text);
-  } catch (...) {
-  }
-}
-
 void startLink(int32_t tableLocation, int32_t* ready) {
   // The count is handed over where the host keeps it: word 13 of HOST_PROPCTL.
   int32_t status = 0;
@@ -93,11 +83,9 @@ void registerComponents(int32_t* ready) {
   }
 
   if (n > std::numeric_limits<int32_t>::max() / kEntryWords) {
-    char text[160];
-    std::snprintf(text, sizeof text,
-                  "Error in KOVAX_GETCAS: %d components are too many for a CAS table in the host's pool",
-                  static_cast<int>(n));
-    BreWriteMessage(text);
+    const kovax::BreText text = kovax::BreFormat(
+        "Error in KOVAX_GETCAS: %d components are too many for a CAS table in the host's pool", static_cast<int>(n));
+    kovax::BreFail({text.text});
     return;
   }
 
@@ -128,22 +116,19 @@ KOVAX_EXTERN_C KOVAX_EXPORT void KOVAX_STDCALL KOVAX_GETCAS(int32_t* ready) {
   try {
     registerComponents(ready);
   } catch (const BlockUnavailable& block) {
-    char text[200];
-    if (block.words < 0) {
-      std::snprintf(text, sizeof text,
-                    "Error in KOVAX_GETCAS: the host's pool has no block with ID %d; the component list "
-                    "cannot be registered",
-                    static_cast<int>(block.id));
-    } else {
-      std::snprintf(text, sizeof text,
-                    "Error in KOVAX_GETCAS: the host's pool has no room for a block of %d words; the component "
-                    "list cannot be registered",
-                    static_cast<int>(block.words));
-    }
-    reportFailure(text);
+    // Reported from the routine's own handler: the text then host error 4, nothing thrown
+    // back into the host.
+    const kovax::BreText text =
+        block.words < 0 ? kovax::BreFormat("Error in KOVAX_GETCAS: the host's pool has no block with ID %d; the "
+                                           "component list cannot be registered",
+                                           static_cast<int>(block.id))
+                        : kovax::BreFormat("Error in KOVAX_GETCAS: the host's pool has no room for a block of %d "
+                                           "words; the component list cannot be registered",
+                                           static_cast<int>(block.words));
+    kovax::BreFail({text.text});
   } catch (...) {
     // Nothing here raises; should a host service throw, the host hears "not ready".
     *ready = 0;
-    reportFailure("Error in KOVAX_GETCAS: unexpected failure while registering the component list");
+    kovax::BreFail({"Error in KOVAX_GETCAS: unexpected failure while registering the component list"});
   }
 }

@@ -83,6 +83,16 @@ TEST_F(ComponentMapTest, EntriesWithoutANumberAreSkippedSilentlyAndUnknownNumber
                                       "Information: Component number 4 in component list not found in ZivAre database"}));
 }
 
+// -1 is what an entry without a number maps to, so an entry that reads as -1 is no number
+// either: it is not looked up and nothing is written, whatever its spelling.
+TEST_F(ComponentMapTest, AnEntryReadAsMinusOneIsNoNumberAndWritesNothing) {
+  ASSERT_EQ(initialize({"-1", "  -0001", "-1X", "74828"}), 0);
+  EXPECT_EQ(link().breIds, (std::vector<int32_t>{-1, -1, -1, 74828}));
+  EXPECT_EQ(link().available, (std::vector<uint8_t>{0, 0, 0, 1}));
+  EXPECT_EQ(ZivAreControl_CallCount("Item"), 1);
+  EXPECT_EQ(transcript(), std::vector<std::string>{});
+}
+
 TEST_F(ComponentMapTest, EveryByteOfTheTableCountsAndNothingElse) {
   const std::string table = casTable({"74828", "74840", "74986"});
   ASSERT_EQ(initialize({"74828", "74840", "74986"}), 0);
