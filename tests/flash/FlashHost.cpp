@@ -6,7 +6,7 @@
 #include "engine/com/ZivAreControl.h"
 #include "interfaces/HostServices.h"
 #include "hostsim/HostControl.h"
-#include "tests/plugin/PluginRoutines.h"
+#include "tests/support/PluginRoutines.h"
 
 namespace kovax::test {
 namespace {

@@ -16,7 +16,7 @@
 #include "link/BreEnvironmentCache.h"
 #include "link/BreLinkState.h"
 #include "link/BreUtils.h"
-#include "tests/host/InstallationKey.h"
+#include "tests/support/InstallationKey.h"
 #include "tests/support/AllocationHooks.h"
 #include "tests/support/EngineFixture.h"
 

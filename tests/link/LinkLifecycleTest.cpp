@@ -11,7 +11,7 @@
 #include "routines/KovaxRoutines.h"
 #include "link/BreLinkState.h"
 #include "link/BreUtils.h"
-#include "tests/host/InstallationKey.h"
+#include "tests/support/InstallationKey.h"
 #include "tests/support/EngineFixture.h"
 
 namespace kovax::test {

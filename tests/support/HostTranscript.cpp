@@ -31,6 +31,12 @@ std::vector<std::string> terminalTexts() {
   return lines;
 }
 
+std::vector<std::string> printedLines() {
+  std::vector<std::string> lines;
+  for (int32_t i = 0; i < HostSim_PrintedCount(); ++i) lines.emplace_back(HostSim_PrintedLine(i));
+  return lines;
+}
+
 std::vector<std::string> transcript() {
   std::vector<std::string> out;
   int32_t history = 0;

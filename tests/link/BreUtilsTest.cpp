@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "tests/host/HostFixture.h"
-#include "tests/host/InstallationKey.h"
+#include "tests/support/HostTranscript.h"
+#include "tests/support/InstallationKey.h"
 #include "tests/support/AllocationHooks.h"
 
 namespace kovax::test {
@@ -96,8 +96,8 @@ TEST_F(BreComTest, ThreadAlreadySingleThreadedFailsWithTextAndStatus) {
   EXPECT_EQ(hr, RPC_E_CHANGED_MODE);
   EXPECT_EQ(started, 0);
   const std::vector<std::string> text = {"CoInitializeEx failed in BreUtils: Failed to initialize COM library."};
-  EXPECT_EQ(historyLines(), text);
-  EXPECT_EQ(terminalLines(), text);
+  EXPECT_EQ(historyTexts(), text);
+  EXPECT_EQ(terminalTexts(), text);
   // The failure leaves nothing behind: a later start on a free thread succeeds.
   EXPECT_GE(BreInitializeCom(), 0);
   EXPECT_EQ(BreComStarted(), 1);
@@ -122,8 +122,8 @@ TEST_F(BreInstallationTest, KeyPresentIsInstalledWithoutMessages) {
 TEST_F(BreInstallationTest, KeyAbsentWritesOneMessageAndFails) {
   removeInstallationKey();
   EXPECT_EQ(BreCheckInstallation(), E_FAIL);
-  EXPECT_EQ(historyLines(), std::vector<std::string>{kNotInstalled});
-  EXPECT_EQ(terminalLines(), std::vector<std::string>{kNotInstalled});
+  EXPECT_EQ(historyTexts(), std::vector<std::string>{kNotInstalled});
+  EXPECT_EQ(terminalTexts(), std::vector<std::string>{kNotInstalled});
 }
 
 TEST_F(BreInstallationTest, ChkBreInstOnMissingKeyAnswersZeroWithBothTexts) {
@@ -132,8 +132,8 @@ TEST_F(BreInstallationTest, ChkBreInstOnMissingKeyAnswersZeroWithBothTexts) {
   KOVAX_CHKBREINST(&flag);
   EXPECT_EQ(flag, 0);
   const std::vector<std::string> texts = {kNotInstalled, "Error in KOVAX_CHKBREINST"};
-  EXPECT_EQ(historyLines(), texts);
-  EXPECT_EQ(terminalLines(), texts);
+  EXPECT_EQ(historyTexts(), texts);
+  EXPECT_EQ(terminalTexts(), texts);
   EXPECT_EQ(HostSim_MsgCheckCount(), 0) << "no host error";
 }
 
@@ -160,7 +160,7 @@ TEST_F(BreInstallationTest, UnreadableKeyCountsAsNotInstalled) {
   int32_t flag = 1;
   KOVAX_CHKBREINST(&flag);
   EXPECT_EQ(flag, 0);
-  EXPECT_EQ(historyLines(), (std::vector<std::string>{kNotInstalled, kNotInstalled, "Error in KOVAX_CHKBREINST"}));
+  EXPECT_EQ(historyTexts(), (std::vector<std::string>{kNotInstalled, kNotInstalled, "Error in KOVAX_CHKBREINST"}));
 }
 
 // No memory at any one point of the check: nothing is thrown into the host, and the

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "interfaces/HostServices.h"
-#include "tests/host/HostFixture.h"
+#include "tests/support/HostTranscript.h"
 
 namespace kovax::test {
 namespace {
@@ -147,9 +147,9 @@ TEST_F(HostTextTest, WritersCaptureTextLengthAndWidth) {
   HOST_HISTWRITE("history text", 7, &width);
   HOST_TERMWRITE("terminal", 8);
   ASSERT_EQ(HostSim_HistoryCount(), 1);
-  EXPECT_EQ(historyLines()[0], "history");
+  EXPECT_EQ(historyTexts()[0], "history");
   EXPECT_EQ(HostSim_HistoryWidth(0), 132);
-  EXPECT_EQ(terminalLines(), std::vector<std::string>{"terminal"});
+  EXPECT_EQ(terminalTexts(), std::vector<std::string>{"terminal"});
   EXPECT_EQ(HostSim_CallSequenceAt(0), HOST_SERVICE_HISTWRITE);
   EXPECT_EQ(HostSim_CallSequenceAt(1), HOST_SERVICE_TERMWRITE);
 }

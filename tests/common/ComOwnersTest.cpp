@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "common/ComOwners.h"
-#include "tests/platform/CountedObjects.h"
+#include "tests/support/CountedObjects.h"
 
 namespace kovax::test {
 namespace {

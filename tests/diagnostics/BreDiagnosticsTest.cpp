@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "interfaces/HostServices.h"
-#include "tests/host/HostFixture.h"
+#include "tests/support/HostTranscript.h"
 
 namespace kovax::test {
 namespace {
@@ -17,8 +17,8 @@ using BreWriteMessageTest = FreshHost;
 
 TEST_F(BreWriteMessageTest, WritesHistoryWithWidth132ThenTerminal) {
   BreWriteMessage("Error in KOVAX_CHKBREINST");  // a literal: never written to
-  EXPECT_EQ(historyLines(), std::vector<std::string>{"Error in KOVAX_CHKBREINST"});
-  EXPECT_EQ(terminalLines(), std::vector<std::string>{"Error in KOVAX_CHKBREINST"});
+  EXPECT_EQ(historyTexts(), std::vector<std::string>{"Error in KOVAX_CHKBREINST"});
+  EXPECT_EQ(terminalTexts(), std::vector<std::string>{"Error in KOVAX_CHKBREINST"});
   EXPECT_EQ(HostSim_HistoryWidth(0), 132);
   ASSERT_EQ(HostSim_CallSequenceLength(), 2);
   EXPECT_EQ(HostSim_CallSequenceAt(0), HOST_SERVICE_HISTWRITE);
@@ -38,8 +38,8 @@ TEST_F(BreWriteMessageTest, LongAndPercentTextsAreHandedOverWhole) {
   for (std::size_t i = 0; i < longText.size(); i += 97) longText[i] = static_cast<char>('A' + i % 26);
   const std::vector<std::string> texts = {longText, "100% done: %s %d %n %%", "%"};
   for (const std::string& text : texts) BreWriteMessage(text.c_str());
-  EXPECT_EQ(historyLines(), texts);
-  EXPECT_EQ(terminalLines(), texts);
+  EXPECT_EQ(historyTexts(), texts);
+  EXPECT_EQ(terminalTexts(), texts);
 }
 
 // Writers that pad in place leave a byte behind the text; the text ends where it did.
@@ -52,7 +52,7 @@ TEST_P(OverwritingWriterTest, TextStaysTerminatedAtItsLength) {
   EXPECT_EQ(text[22], '\0');
   EXPECT_STREQ(text, "flash did not converge");
   EXPECT_STREQ(text + 23, "tail") << "bytes past the terminator are not the routine's";
-  EXPECT_EQ(terminalLines(), std::vector<std::string>{"flash did not converge"})
+  EXPECT_EQ(terminalTexts(), std::vector<std::string>{"flash did not converge"})
       << "the terminal gets the text at its old length";
 }
 

@@ -1,4 +1,4 @@
-#include "tests/plugin/PluginRoutines.h"
+#include "tests/support/PluginRoutines.h"
 
 #if defined(_WIN32)
 #include <windows.h>

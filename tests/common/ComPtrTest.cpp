@@ -6,7 +6,7 @@
 
 #include "common/ComCall.h"
 #include "common/ComPtr.h"
-#include "tests/platform/CountedObjects.h"
+#include "tests/support/CountedObjects.h"
 
 namespace kovax::test {
 namespace {
