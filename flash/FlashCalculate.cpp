@@ -5,6 +5,7 @@
 #include "flash/FlashFailure.h"
 #include "flash/FlashFeed.h"
 #include "flash/FlashReadBack.h"
+#include "flash/FlashStreamUpdate.h"
 #include "flash/KovaxFlashCalculate.h"
 #include "link/BreEnvironmentCache.h"
 #include "link/BreObjectCreation.h"

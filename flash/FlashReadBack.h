@@ -1,6 +1,6 @@
 // After a solved flash: temperature, pressure, phase split, each phase's composition and
 // properties, K-values and the whole liquid read from the engine into the host's outputs
-// (engine molar values times 1000); then, on request, the host's stream vector.
+// (engine molar values times 1000).
 #pragma once
 
 #include "common/ComOwners.h"
@@ -20,9 +20,5 @@ Variant PhaseFractions(const FlashArguments& args, SafeArray&& fractions, LONG p
 // array that is missing or holds fewer than m values; outputs already written stay.
 bool ReadFlashResults(const FlashArguments& args, const BreLink& link, const ComPtr<bre::IBreStream>& stream,
                       const ComPtr<bre::IPhysProp>& calculator, bool vapourFractionSpec);
-
-// Returns false after reporting a result that would divide by zero; the stream, nListed
-// and the component list are then left as they are.
-bool UpdateHostStream(const FlashArguments& args);
 
 }  // namespace kovax

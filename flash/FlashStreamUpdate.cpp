@@ -1,7 +1,8 @@
+#include "flash/FlashStreamUpdate.h"
+
 #include <cstdio>
 
 #include "flash/FlashFailure.h"
-#include "flash/FlashReadBack.h"
 #include "interfaces/HostFlashCodes.h"
 
 namespace kovax {

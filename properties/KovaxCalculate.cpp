@@ -14,7 +14,7 @@
 #include "link/BreEnvironmentCache.h"
 #include "interfaces/BreInterfaces.h"
 #include "link/BreLinkState.h"
-#include "properties/BreCompositionArray.h"
+#include "properties/BreComposition.h"
 #include "properties/BrePropertyCodes.h"
 
 namespace kovax {

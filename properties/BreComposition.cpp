@@ -1,4 +1,4 @@
-#include "properties/BreCompositionArray.h"
+#include "properties/BreComposition.h"
 
 namespace kovax {
 
