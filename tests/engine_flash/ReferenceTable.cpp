@@ -3,10 +3,11 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "tests/support/ReferenceMixtures.h"
+
 const char* ref_flash_results_csv();
 const char* ref_flash_phases_csv();
 const char* ref_flash_compositions_csv();
-const char* ref_mixtures_csv();
 
 namespace flashtest {
 
@@ -67,17 +68,15 @@ const ReferenceMixture& referenceMixture(const std::string& id, const std::strin
   const std::string key = id + "/" + eos;
   auto it = cache.find(key);
   if (it != cache.end()) return it->second;
-  static const Table mixtures = parseCsv(ref_mixtures_csv());
-  const int cMix = mixtures.column("mixture"), cCas = mixtures.column("cas_int"), cZ = mixtures.column("z");
+  const kovax::test::ReferenceMixture& data = kovax::test::referenceMixture(id);
   std::vector<const Component*> components;
   ReferenceMixture m;
-  for (const auto& row : mixtures.rows) {
-    if (row[cMix] != id) continue;
-    const Component* c = ComponentDatabase::instance().find(std::stol(row[cCas]));
-    if (!c) throw std::runtime_error("component " + row[cCas] + " missing from the engine's database");
+  for (long cas : data.casInts) {
+    const Component* c = ComponentDatabase::instance().find(cas);
+    if (!c) throw std::runtime_error("component " + std::to_string(cas) + " missing from the engine's database");
     components.push_back(c);
-    m.z.push_back(std::stod(row[cZ]));
   }
+  m.z = data.z;
   const PropertyPackage* package = PropertyPackage::find(eos == "PR78" ? "PR" : "SRK");
   if (!package) throw std::runtime_error("package for " + eos + " missing");
   m.mixture = std::make_unique<Mixture>(*package, components);

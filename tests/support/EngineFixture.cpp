@@ -1,6 +1,5 @@
 #include "tests/support/EngineFixture.h"
 
-#include <cstdio>
 
 #include "common/ComError.h"
 #include "engine/com/ZivAreControl.h"
@@ -28,12 +27,6 @@ const std::vector<const char*>& engineOperations() {
       "CalcComponent", "CalcComponent_dT", "CalcInterPhase", "CalcInterPhase_dT", "Create:Stream", "Create:Flash",
       "PutEnvironment", "PutComposition", "GetComposition", "GetPhaseValue", "GetValue", "Solve"};
   return operations;
-}
-
-std::string hrText(HRESULT hr) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
-  return text;
 }
 
 void EngineFixture::SetUp() {

@@ -1,20 +1,22 @@
-#include "tests/engine_com/EngineSession.h"
+#include "tests/support/EngineSession.h"
 
+#include <cstdio>
 #include <stdexcept>
 
 #include "engine/com/ZivAreControl.h"
-#include "engine/thermo/model/Csv.h"
+#include "tests/support/ReferenceMixtures.h"
 
-const char* ref_mixtures_csv();
+namespace kovax::test {
+
+std::string hrText(HRESULT hr) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
+  return text;
+}
+
+}  // namespace kovax::test
 
 namespace engine_test {
-
-std::string hex(HRESULT hr) {
-  static const char digits[] = "0123456789ABCDEF";
-  std::string s = "0x";
-  for (int shift = 28; shift >= 0; shift -= 4) s += digits[(static_cast<uint32_t>(hr) >> shift) & 0xF];
-  return s;
-}
 
 std::string takeErrorDescription() {
   ComPtr<IErrorInfo> info;
@@ -25,14 +27,7 @@ std::string takeErrorDescription() {
 }
 
 void check(HRESULT hr, const std::string& what) {
-  if (FAILED(hr)) throw std::runtime_error(what + " failed with " + hex(hr) + ": " + takeErrorDescription());
-}
-
-kovax::SafeArray doubles(const std::vector<double>& values) {
-  kovax::SafeArray a = kovax::SafeArray::vector(VT_R8, static_cast<ULONG>(values.size()));
-  kovax::SafeArrayData<double> data(a.get());
-  for (std::size_t i = 0; i < values.size(); ++i) data[i] = values[i];
-  return a;
+  if (FAILED(hr)) throw std::runtime_error(what + " failed with " + kovax::test::hrText(hr) + ": " + takeErrorDescription());
 }
 
 std::vector<double> doublesOf(SAFEARRAY* array) {
@@ -92,15 +87,10 @@ zivare::thermo::Mixture coreMixture(const std::string& package, const std::vecto
 }
 
 ReferenceMixture referenceMixture(const std::string& id) {
-  static const zivare::thermo::CsvTable table(ref_mixtures_csv(), "mixtures.csv");
+  const kovax::test::ReferenceMixture& data = kovax::test::referenceMixture(id);
   ReferenceMixture out;
-  const std::size_t mixture = table.column("mixture"), cas = table.column("cas_int"), z = table.column("z");
-  for (std::size_t r = 0; r < table.rows(); ++r)
-    if (table.text(r, mixture) == id) {
-      out.cas.push_back(static_cast<int32_t>(table.integer(r, cas)));
-      out.z.push_back(table.number(r, z));
-    }
-  if (out.cas.empty()) throw std::runtime_error("mixtures.csv has no mixture " + id);
+  for (long cas : data.casInts) out.cas.push_back(static_cast<int32_t>(cas));
+  out.z = data.z;
   return out;
 }
 

@@ -11,6 +11,10 @@
 #include "engine/thermo/model/Mixture.h"
 #include "interfaces/BreInterfaces.h"
 
+namespace kovax::test {
+std::string hrText(HRESULT hr);  // "0x80004003"
+}  // namespace kovax::test
+
 namespace engine_test {
 
 using kovax::ComPtr;
@@ -20,7 +24,6 @@ namespace bre = kovax::bre;
 void check(HRESULT hr, const std::string& what);
 // The description the engine left with SetErrorInfo (taken from the thread), or "".
 std::string takeErrorDescription();
-std::string hex(HRESULT hr);
 
 // CoCreateInstance with the context and interface the plug-in uses, then QueryInterface.
 template <class I>
@@ -32,7 +35,9 @@ ComPtr<I> createEngineObject(REFCLSID clsid) {
   return out;
 }
 
-kovax::SafeArray doubles(const std::vector<double>& values);
+inline kovax::SafeArray doubles(const std::vector<double>& values) {
+  return kovax::SafeArray::doubles(values.data(), static_cast<ULONG>(values.size()));
+}
 std::vector<double> doublesOf(SAFEARRAY* array);
 
 struct Session {
@@ -50,7 +55,8 @@ struct Session {
 // The thermo core's mixture of the same package and components, to compare against.
 zivare::thermo::Mixture coreMixture(const std::string& package, const std::vector<int32_t>& cas);
 
-// A reference mixture of the thermo reference data (ng10, ...): CAS numbers and feed.
+// A reference mixture of the thermo reference data (ng10, ...): CAS numbers as the
+// engine's database takes them, and the feed.
 struct ReferenceMixture {
   std::vector<int32_t> cas;
   std::vector<double> z;
