@@ -1,6 +1,5 @@
 #include "tests/engine_flash/ReferenceTable.h"
 
-#include <sstream>
 #include <stdexcept>
 
 #include "tests/support/ReferenceMixtures.h"
@@ -13,44 +12,16 @@ namespace flashtest {
 
 using namespace zivare::thermo;
 
-int Table::column(const std::string& name) const {
-  for (std::size_t i = 0; i < header.size(); ++i)
-    if (header[i] == name) return static_cast<int>(i);
-  throw std::runtime_error("reference table has no column " + name);
-}
-
-Table parseCsv(const char* text) {
-  Table t;
-  std::istringstream in(text);
-  std::string line;
-  bool first = true;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty()) continue;
-    std::vector<std::string> fields;
-    std::string field;
-    std::istringstream ls(line);
-    while (std::getline(ls, field, ',')) fields.push_back(field);
-    if (line.back() == ',') fields.emplace_back();
-    if (first)
-      t.header = fields;
-    else
-      t.rows.push_back(fields);
-    first = false;
-  }
-  return t;
-}
-
 const Table& flashResults() {
-  static const Table t = parseCsv(ref_flash_results_csv());
+  static const Table t(ref_flash_results_csv(), "flash-results.csv");
   return t;
 }
 const Table& flashPhases() {
-  static const Table t = parseCsv(ref_flash_phases_csv());
+  static const Table t(ref_flash_phases_csv(), "flash-phases.csv");
   return t;
 }
 const Table& flashCompositions() {
-  static const Table t = parseCsv(ref_flash_compositions_csv());
+  static const Table t(ref_flash_compositions_csv(), "flash-compositions.csv");
   return t;
 }
 
