@@ -23,11 +23,11 @@
 #include "common/ComPtr.h"
 #include "engine/com/ZivAreControl.h"
 #include "engine/thermo/model/Mixture.h"
-#include "interfaces/HostServices.h"
-#include "routines/KovaxRoutines.h"
 #include "hostsim/HostControl.h"
 #include "hostsim/HostWorkAreas.h"
 #include "interfaces/BreInterfaces.h"
+#include "interfaces/HostServices.h"
+#include "routines/KovaxRoutines.h"
 
 namespace {
 

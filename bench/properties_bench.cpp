@@ -23,9 +23,9 @@
 #include "common/ComPtr.h"
 #include "engine/com/ZivAreControl.h"
 #include "engine/thermo/model/Mixture.h"
-#include "routines/KovaxRoutines.h"
 #include "hostsim/HostControl.h"
 #include "interfaces/BreInterfaces.h"
+#include "routines/KovaxRoutines.h"
 
 namespace {
 

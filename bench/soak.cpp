@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "engine/com/ZivAreControl.h"
-#include "routines/KovaxRoutines.h"
 #include "hostsim/HostControl.h"
 #include "hostsim/HostWorkAreas.h"
+#include "routines/KovaxRoutines.h"
 
 namespace {
 

@@ -18,6 +18,12 @@ KOVAX_EXTERN_C void KOVAX_STDCALL KOVAX_BREERR(const int32_t* code);
 // Convenience for callers holding the code in a variable of their own.
 inline void BreRaiseHostError(int32_t code) { KOVAX_BREERR(&code); }
 
+#if defined(__GNUC__)
+#define KOVAX_PRINTF_FORMAT(formatIndex, firstArgument) __attribute__((format(printf, formatIndex, firstArgument)))
+#else
+#define KOVAX_PRINTF_FORMAT(formatIndex, firstArgument)
+#endif
+
 namespace kovax {
 
 // A failure as the host hears it: the texts in order, then host error `code`. Never
@@ -31,9 +37,6 @@ void BreFail(std::initializer_list<const char*> texts, int32_t code = hosterror:
 struct BreText {
   char text[320];
 };
-#if defined(__GNUC__)
-__attribute__((format(printf, 1, 2)))
-#endif
-BreText BreFormat(const char* format, ...) noexcept;
+BreText BreFormat(const char* format, ...) noexcept KOVAX_PRINTF_FORMAT(1, 2);
 
 }  // namespace kovax

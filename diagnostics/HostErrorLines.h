@@ -27,10 +27,8 @@ constexpr HostErrorLines HostErrorLinesOf(int32_t code) {
                "PLEASE INSTALL RURAVE, THEN RUN THE SIMULATION AGAIN."}};
     case hosterror::kStartFailed:
       return {2, {"FAILED TO INITIALIZE RURAVE.", "PLEASE VERIFY THAT RURAVE INSTALLATION IS OK.", nullptr}};
-    case hosterror::kCalculation:
-      return {1, {"ERROR IN RURAVE CALCULATIONS.", nullptr, nullptr}};
-    default:
-      return {1, {"TERMINAL ERROR IN RURAVE CALCULATIONS.", nullptr, nullptr}};
+    case hosterror::kCalculation: return {1, {"ERROR IN RURAVE CALCULATIONS.", nullptr, nullptr}};
+    default: return {1, {"TERMINAL ERROR IN RURAVE CALCULATIONS.", nullptr, nullptr}};
   }
 }
 

@@ -8,8 +8,8 @@
 #include "flash/FlashStreamUpdate.h"
 #include "flash/KovaxFlashCalculate.h"
 #include "link/BreEnvironmentCache.h"
-#include "link/BreObjectCreation.h"
 #include "link/BreLinkState.h"
+#include "link/BreObjectCreation.h"
 
 namespace kovax {
 

@@ -7,8 +7,8 @@
 #include <limits>
 
 #include "engine/com/ZivAreControl.h"
-#include "routines/KovaxRoutines.h"
 #include "hostsim/HostControl.h"
+#include "routines/KovaxRoutines.h"
 
 namespace kovax::fuzz {
 

@@ -6,8 +6,8 @@
 
 #include "common/KovaxCom.h"
 #include "fuzz/FuzzHarness.h"
-#include "routines/KovaxRoutines.h"
 #include "hostsim/HostControl.h"
+#include "routines/KovaxRoutines.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "fuzz/FuzzHarness.h"
+#include "hostsim/HostControl.h"
+#include "hostsim/HostWorkAreas.h"
 #include "interfaces/HostServices.h"
 #include "interfaces/HostWorkAreaLayout.h"
 #include "routines/KovaxRoutines.h"
-#include "hostsim/HostControl.h"
-#include "hostsim/HostWorkAreas.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "fuzz/FuzzHarness.h"
-#include "routines/KovaxRoutines.h"
 #include "hostsim/HostControl.h"
+#include "routines/KovaxRoutines.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include <cstring>
 
 #include "common/FpGuard.h"
-#include "flash/KovaxFlashCalculate.h"
 #include "diagnostics/BreDiagnostics.h"
+#include "flash/KovaxFlashCalculate.h"
 #include "interfaces/HostFlashCodes.h"
 #include "interfaces/HostServices.h"
 #include "interfaces/HostWorkAreaLayout.h"

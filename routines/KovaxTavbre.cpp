@@ -3,9 +3,9 @@
 // host units.
 #include "common/FpGuard.h"
 #include "interfaces/HostServices.h"
+#include "properties/KovaxCalculate.h"
 #include "routines/KovaxRoutines.h"
 #include "routines/TavbreRequest.h"
-#include "properties/KovaxCalculate.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <numeric>
 
 #include "engine/com/ZivAreControl.h"
-#include "interfaces/HostServices.h"
 #include "hostsim/HostControl.h"
+#include "interfaces/HostServices.h"
 #include "tests/support/PluginRoutines.h"
 
 namespace kovax::test {

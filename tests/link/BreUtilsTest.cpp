@@ -7,9 +7,9 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/AllocationHooks.h"
 #include "tests/support/HostTranscript.h"
 #include "tests/support/InstallationKey.h"
-#include "tests/support/AllocationHooks.h"
 
 namespace kovax::test {
 namespace {

@@ -7,8 +7,8 @@
 #include "engine/com/ZivAreControl.h"
 #include "link/BreEnvironmentCache.h"
 #include "link/BreLink.h"
-#include "routines/KovaxRoutines.h"
 #include "link/BreLinkState.h"
+#include "routines/KovaxRoutines.h"
 #include "tests/support/EngineFixture.h"
 
 namespace kovax::test {

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "interfaces/HostServices.h"
-#include "routines/KovaxRoutines.h"
 #include "engine/com/ZivAreControl.h"
 #include "hostsim/HostControl.h"
+#include "interfaces/HostServices.h"
 #include "link/BreLinkState.h"
+#include "routines/KovaxRoutines.h"
 #include "tests/support/EngineFixture.h"
 
 namespace kovax::test {

@@ -16,8 +16,8 @@
 #include "common/ComError.h"
 #include "common/KovaxCom.h"
 #include "engine/com/ZivAreControl.h"
-#include "routines/KovaxRoutines.h"
 #include "hostsim/HostControl.h"
+#include "routines/KovaxRoutines.h"
 #include "tests/reliability/GuardedRequests.h"
 #include "tests/support/EngineFixture.h"
 

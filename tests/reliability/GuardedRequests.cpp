@@ -2,10 +2,10 @@
 
 #include <cstring>
 
-#include "interfaces/HostServices.h"
-#include "routines/KovaxRoutines.h"
 #include "hostsim/HostControl.h"
 #include "hostsim/HostWorkAreas.h"
+#include "interfaces/HostServices.h"
+#include "routines/KovaxRoutines.h"
 #include "tests/support/HostTranscript.h"
 
 namespace kovax::test {

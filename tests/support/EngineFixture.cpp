@@ -4,10 +4,10 @@
 #include "common/ComError.h"
 #include "engine/com/ZivAreControl.h"
 #include "hostsim/HostControl.h"
-#include "routines/KovaxRoutines.h"
 #include "link/BreEnvironmentCache.h"
 #include "link/BreLinkState.h"
 #include "link/BreUtils.h"
+#include "routines/KovaxRoutines.h"
 
 namespace kovax::test {
 

@@ -14,8 +14,7 @@ namespace {
 std::map<std::string, ReferenceMixture> loadMixtures() {
   std::map<std::string, ReferenceMixture> all;
   const zivare::thermo::CsvTable t(ref_mixtures_csv(), "mixtures.csv");
-  const std::size_t mix = t.column("mixture"), cas = t.column("cas"), casInt = t.column("cas_int"),
-                    z = t.column("z");
+  const std::size_t mix = t.column("mixture"), cas = t.column("cas"), casInt = t.column("cas_int"), z = t.column("z");
   for (std::size_t r = 0; r < t.rows(); ++r) {
     ReferenceMixture& m = all[t.text(r, mix)];
     m.cas.push_back(t.text(r, cas));

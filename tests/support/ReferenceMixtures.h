@@ -11,7 +11,7 @@ namespace kovax::test {
 struct ReferenceMixture {
   std::vector<std::string> cas;  // with hyphens, as a host holds them
   std::vector<long> casInts;
-  std::vector<double> z;         // feed mole fractions, in the same order
+  std::vector<double> z;  // feed mole fractions, in the same order
 };
 
 // "ng10", "sour7", "water-hc", ...; throws for a mixture the data does not have.
