@@ -8,15 +8,6 @@
 
 namespace kovax::cli {
 
-// Each routine's type is its declaration's: a signature is written once, in the plug-in.
-using GetCasRoutine = decltype(&KOVAX_GETCAS);
-using ChkBreInstRoutine = decltype(&KOVAX_CHKBREINST);
-using InitializeRoutine = decltype(&KOVAX_INITIALIZE);
-using TerminateRoutine = decltype(&KOVAX_TERMINATE);
-using TavbreRoutine = decltype(&KOVAX_TAVBRE);
-using BreidlRoutine = decltype(&KOVAX_BREIDL);
-using BreflshRoutine = decltype(&KOVAX_BREFLSH);
-
 // The plug-in library and the engine, loaded as a host and an installer would have them.
 class PluginSession {
  public:
@@ -27,13 +18,14 @@ class PluginSession {
   PluginSession(const PluginSession&) = delete;
   PluginSession& operator=(const PluginSession&) = delete;
 
-  GetCasRoutine getCas = nullptr;
-  ChkBreInstRoutine chkBreInst = nullptr;
-  InitializeRoutine initialize = nullptr;
-  TerminateRoutine terminate = nullptr;
-  TavbreRoutine tavbre = nullptr;
-  BreidlRoutine breidl = nullptr;
-  BreflshRoutine breflsh = nullptr;
+  // Each routine's type is its declaration's: a signature is written once, in the plug-in.
+  decltype(&KOVAX_GETCAS) getCas = nullptr;
+  decltype(&KOVAX_CHKBREINST) chkBreInst = nullptr;
+  decltype(&KOVAX_INITIALIZE) initialize = nullptr;
+  decltype(&KOVAX_TERMINATE) terminate = nullptr;
+  decltype(&KOVAX_TAVBRE) tavbre = nullptr;
+  decltype(&KOVAX_BREIDL) breidl = nullptr;
+  decltype(&KOVAX_BREFLSH) breflsh = nullptr;
 
   static std::string libraryFolder();
 

@@ -11,18 +11,12 @@
 namespace kovax::test {
 
 // Each routine's type is its declaration's.
-using TavbreFn = decltype(&KOVAX_TAVBRE);
-using BreidlFn = decltype(&KOVAX_BREIDL);
-using BreflshFn = decltype(&KOVAX_BREFLSH);
-using GetCasFn = decltype(&KOVAX_GETCAS);
-using TerminateFn = decltype(&KOVAX_TERMINATE);
-
 struct PluginRoutines {
-  TavbreFn tavbre = nullptr;
-  BreidlFn breidl = nullptr;
-  BreflshFn breflsh = nullptr;
-  GetCasFn getcas = nullptr;
-  TerminateFn terminate = nullptr;
+  decltype(&KOVAX_TAVBRE) tavbre = nullptr;
+  decltype(&KOVAX_BREIDL) breidl = nullptr;
+  decltype(&KOVAX_BREFLSH) breflsh = nullptr;
+  decltype(&KOVAX_GETCAS) getcas = nullptr;
+  decltype(&KOVAX_TERMINATE) terminate = nullptr;
 };
 
 // Loads the plug-in once per process and resolves the routines; a name that is missing
