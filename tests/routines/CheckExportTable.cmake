@@ -34,9 +34,9 @@ list(REMOVE_ITEM missing ${actual})
 set(extra ${actual})
 list(REMOVE_ITEM extra ${expected})
 if(missing OR extra)
-  message(FATAL_ERROR "Export table of ${LIBRARY} differs from expected_exports.txt.\n"
+  message(FATAL_ERROR "Export table of ${LIBRARY} differs from routines/exports.txt.\n"
                       "  missing: ${missing}\n  extra: ${extra}\n"
-                      "Add a new routine's names to host/kovax.def and tests/exports/expected_exports.txt.")
+                      "Add a new routine's names to routines/exports.txt (the .def is made from it).")
 endif()
 list(LENGTH actual count)
 message(STATUS "${LIBRARY}: the ${count} expected names, no others")
