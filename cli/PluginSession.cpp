@@ -6,7 +6,6 @@
 #include <climits>
 #include <stdexcept>
 
-#include "routines/RoutineSymbol.h"
 
 namespace kovax::cli {
 
@@ -22,11 +21,10 @@ void* openLibrary(const std::string& path, const char* what, const char* mend) {
   return handle;
 }
 
-template <class F>
-F symbol(void* library, const char* name) {
+void* symbol(void* library, const char* name) {
   void* address = dlsym(library, name);
   if (!address) throw std::runtime_error(std::string("the plug-in library does not export ") + name);
-  return reinterpret_cast<F>(address);
+  return address;
 }
 
 }  // namespace
@@ -44,16 +42,8 @@ PluginSession::PluginSession(bool registerEngine) {
   const std::string folder = libraryFolder();
   plugin_ = openLibrary(folder + "/kovax.so", "plug-in library",
                         "build it with 'cmake --build --preset native' and run kovax from build/native/bin");
-  // Type and name both from the routine's declaration.
-#define KOVAX_RESOLVE(routine) symbol<decltype(&routine)>(plugin_, KOVAX_ROUTINE_SYMBOL(routine).c_str())
-  getCas = KOVAX_RESOLVE(KOVAX_GETCAS);
-  chkBreInst = KOVAX_RESOLVE(KOVAX_CHKBREINST);
-  initialize = KOVAX_RESOLVE(KOVAX_INITIALIZE);
-  terminate = KOVAX_RESOLVE(KOVAX_TERMINATE);
-  tavbre = KOVAX_RESOLVE(KOVAX_TAVBRE);
-  breidl = KOVAX_RESOLVE(KOVAX_BREIDL);
-  breflsh = KOVAX_RESOLVE(KOVAX_BREFLSH);
-#undef KOVAX_RESOLVE
+  // The routines' types and names both from their declarations.
+  ResolveRoutines(*this, [&](const std::string& name) { return symbol(plugin_, name.c_str()); });
   if (!registerEngine) return;
   engine_ = openLibrary(folder + "/zivare.so", "engine (ZivAre) library",
                         "the engine is not installed: build the target zivare");

@@ -4,12 +4,12 @@
 #include <cstdint>
 #include <string>
 
-#include "routines/KovaxRoutines.h"
+#include "routines/RoutineTable.h"
 
 namespace kovax::cli {
 
 // The plug-in library and the engine, loaded as a host and an installer would have them.
-class PluginSession {
+class PluginSession : public KovaxRoutineTable {
  public:
   // Loads both libraries from the executable's folder and registers the engine. Throws
   // std::runtime_error naming the library and what to do when one cannot be loaded.
@@ -17,15 +17,6 @@ class PluginSession {
   ~PluginSession();
   PluginSession(const PluginSession&) = delete;
   PluginSession& operator=(const PluginSession&) = delete;
-
-  // Each routine's type is its declaration's: a signature is written once, in the plug-in.
-  decltype(&KOVAX_GETCAS) getCas = nullptr;
-  decltype(&KOVAX_CHKBREINST) chkBreInst = nullptr;
-  decltype(&KOVAX_INITIALIZE) initialize = nullptr;
-  decltype(&KOVAX_TERMINATE) terminate = nullptr;
-  decltype(&KOVAX_TAVBRE) tavbre = nullptr;
-  decltype(&KOVAX_BREIDL) breidl = nullptr;
-  decltype(&KOVAX_BREFLSH) breflsh = nullptr;
 
   static std::string libraryFolder();
 

@@ -6,7 +6,6 @@
 #include <dlfcn.h>
 #endif
 
-#include "routines/RoutineSymbol.h"
 
 namespace kovax::test {
 namespace {
@@ -36,23 +35,15 @@ Library openPlugin(std::string& error) {
 void* addressOf(Library library, const std::string& name) { return dlsym(library, name.c_str()); }
 #endif
 
-template <class Fn>
-void resolve(Library library, const std::string& name, Fn& fn, std::string& error) {
-  void* address = addressOf(library, name);
-  if (!address) error += " missing export " + name + ";";
-  fn = reinterpret_cast<Fn>(address);
-}
-
 Loaded load() {
   Loaded out;
   Library library = openPlugin(out.error);
   if (!library) return out;
-  // Each name is the one the host looks up, made from the routine's declaration.
-  resolve(library, KOVAX_ROUTINE_SYMBOL(KOVAX_TAVBRE), out.routines.tavbre, out.error);
-  resolve(library, KOVAX_ROUTINE_SYMBOL(KOVAX_BREIDL), out.routines.breidl, out.error);
-  resolve(library, KOVAX_ROUTINE_SYMBOL(KOVAX_BREFLSH), out.routines.breflsh, out.error);
-  resolve(library, KOVAX_ROUTINE_SYMBOL(KOVAX_GETCAS), out.routines.getcas, out.error);
-  resolve(library, KOVAX_ROUTINE_SYMBOL(KOVAX_TERMINATE), out.routines.terminate, out.error);
+  ResolveRoutines(out.routines, [&](const std::string& name) {
+    void* address = addressOf(library, name);
+    if (!address) out.error += " missing export " + name + ";";
+    return address;
+  });
   return out;
 }
 

@@ -6,18 +6,11 @@
 #include <cstdint>
 #include <string>
 
-#include "routines/KovaxRoutines.h"
+#include "routines/RoutineTable.h"
 
 namespace kovax::test {
 
-// Each routine's type is its declaration's.
-struct PluginRoutines {
-  decltype(&KOVAX_TAVBRE) tavbre = nullptr;
-  decltype(&KOVAX_BREIDL) breidl = nullptr;
-  decltype(&KOVAX_BREFLSH) breflsh = nullptr;
-  decltype(&KOVAX_GETCAS) getcas = nullptr;
-  decltype(&KOVAX_TERMINATE) terminate = nullptr;
-};
+using PluginRoutines = KovaxRoutineTable;
 
 // Loads the plug-in once per process and resolves the routines; a name that is missing
 // is reported in `error` and left null.
