@@ -6,9 +6,10 @@
 #include <stdexcept>
 
 #include "cli/CliError.h"
-#include "host/HostWorkAreaLayout.h"
 #include "hostsim/HostControl.h"
 #include "hostsim/HostWorkAreas.h"
+#include "interfaces/HostStreamLayout.h"
+#include "interfaces/HostWorkAreaLayout.h"
 
 namespace kovax::cli {
 
@@ -87,12 +88,12 @@ FlashOutcome runFlash(PluginSession& plugin, const StreamInput& stream, const Fl
   if (nameBlock == 0) throw std::runtime_error("the host's pool is full; cannot make the block naming the package");
   clearFlashOutputs();
 
-  out.stream.assign(n + 9, 0.0);
+  out.stream.assign(n + streamslot::kValues, 0.0);
   for (std::size_t i = 0; i < n; ++i) out.stream[i] = stream.flows[i];
-  out.stream[n] = stream.totalFlow();
-  out.stream[n + 3] = request.specificEnthalpy;
-  out.stream[n + 6] = request.specificEntropy;
-  out.stream[n + 8] = stream.molecularWeight();
+  out.stream[n + streamslot::kTotalFlow] = stream.totalFlow();
+  out.stream[n + streamslot::kSpecificEnthalpy] = request.specificEnthalpy;
+  out.stream[n + streamslot::kSpecificEntropy] = request.specificEntropy;
+  out.stream[n + streamslot::kMolecularWeight] = stream.molecularWeight();
   std::vector<double> kValues(2 * n, 0.0);
   const int32_t update = request.update ? 1 : 0;
   int32_t status = 0;
