@@ -40,6 +40,11 @@ struct PhaseWork {
   Root root = Root::Stable;
   double Z = 0;
   Doubles x, lnPhi, dLnPhidT, jac;
+  // The stable root at xEvaluated, where an evaluation with the Jacobian recorded it: the
+  // root a converged phase is pinned to, known without evaluating it again.
+  bool stableKnown = false;
+  StableRoot stable;
+  Doubles xEvaluated;
 };
 
 // The converged split at one (T, P).
@@ -67,6 +72,11 @@ struct FlashWorkspace {
   Doubles K, K2, lnK, delta, deltaPrev, w, d, lnPhiTrial, lnPhiSaved, trial;
   Doubles hess, grad, step, moles, sens;
   Doubles lnFeed;  // ln z of the phase a stability test is testing
+  // ln phi of the phase the last stability test tested, on the root asked, with its Z and
+  // which root that is: the feed's own evaluation, kept for the split or the answer.
+  Doubles lnPhiTested;
+  double zTested = 0;
+  Root rootTested = Root::Vapour;
   std::vector<int> pivots;
   Split backup;   // a converged split kept while a larger one is tried
   Split backup2;  // the outer loop's last split, the next T-P flash's start

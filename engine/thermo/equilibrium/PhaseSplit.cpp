@@ -219,8 +219,11 @@ SplitStatus newton(const Mixture& mixture, const double* z, double T, double P, 
 void evaluatePhases(const Mixture& mixture, double T, double P, FlashWorkspace& ws, bool jacobian, bool dT) {
   for (int k = 0; k < ws.nPhases; ++k) {
     PhaseWork& p = ws.phase[k];
+    // Newton's evaluations also note the stable root: the last of them is at the answer.
     p.Z = mixture.lnPhiIterate(T, P, p.x.data(), p.root, p.lnPhi.data(), dT ? p.dLnPhidT.data() : nullptr,
-                        jacobian ? p.jac.data() : nullptr);
+                               jacobian ? p.jac.data() : nullptr, nullptr, jacobian ? &p.stable : nullptr);
+    p.stableKnown = jacobian;
+    if (jacobian) std::copy(p.x.begin(), p.x.end(), p.xEvaluated.begin());
   }
 }
 
@@ -292,24 +295,27 @@ std::size_t buildHessian(const double* z, FlashWorkspace& ws) {
   const std::size_t m = n * static_cast<std::size_t>(p - 1);
   double* H = ws.hess.data();
   maxFugacityGap(z, ws, ws.grad.data());
-  auto A = [&](int k, std::size_t i, std::size_t j) {
-    const PhaseWork& ph = ws.phase[k];
-    double v = ph.jac[i * n + j] - 1;
-    if (i == j) v += 1 / ph.x[i];
-    return v / ph.beta;
-  };
+  // Block (k, l) is A_0 + [k == l] A_k with A_k = (d ln phi / d n - 1 + diag(1 / x)) / beta_k
+  // of phase k; a component absent from the feed has an identity row and column.
   for (int k = 1; k < p; ++k)
-    for (int l = 1; l < p; ++l)
-      for (std::size_t i = 0; i < n; ++i)
-        for (std::size_t j = 0; j < n; ++j) {
-          const std::size_t r = (k - 1) * n + i, c = (l - 1) * n + j;
-          double v;
-          if (z[i] <= 0 || z[j] <= 0)
-            v = (r == c) ? 1 : 0;
-          else
-            v = A(0, i, j) + (k == l ? A(k, i, j) : 0);
-          H[r * m + c] = v;
+    for (int l = 1; l < p; ++l) {
+      const PhaseWork& p0 = ws.phase[0];
+      const PhaseWork& pk = ws.phase[k];
+      const double inv0 = 1 / p0.beta, invK = k == l ? 1 / pk.beta : 0;
+      for (std::size_t i = 0; i < n; ++i) {
+        double* row = H + ((k - 1) * n + i) * m + (l - 1) * n;
+        const double* j0 = &p0.jac[i * n];
+        const double* jk = &pk.jac[i * n];
+        if (z[i] <= 0) {
+          for (std::size_t j = 0; j < n; ++j) row[j] = (k == l && i == j) ? 1 : 0;
+          continue;
         }
+        for (std::size_t j = 0; j < n; ++j) row[j] = (j0[j] - 1) * inv0 + (jk[j] - 1) * invK;
+        row[i] += inv0 / p0.x[i] + (k == l ? invK / pk.x[i] : 0);
+        for (std::size_t j = 0; j < n; ++j)
+          if (z[j] <= 0) row[j] = 0;
+      }
+    }
   return m;
 }
 
