@@ -93,6 +93,10 @@ class Mixture {
 
   // The phase identification parameter of one phase with its volume and covolume.
   PhaseIdentity phaseIdentity(double T, double P, const double* x, Root root) const;
+  // The same with the phase's molar H and S (as enthalpyEntropy gives them), from the one
+  // mixing evaluation: what a flash's answer needs of each phase.
+  PhaseIdentity phaseIdentity(double T, double P, const double* x, Root root, ValueWithDerivative* H,
+                              ValueWithDerivative* S) const;
 
   // The engine's property codes (value and exact T derivative). A code an operation does
   // not support, a phase other than 0..2, a non-finite or non-positive T or P, or a
