@@ -50,13 +50,6 @@ bool rachfordRice2(const double* z, const double* K, std::size_t n, double& beta
     else
       c = b;
     double next = b - g / df;
-    // Newton converges quadratically here: once its step is this small the one after is
-    // below rounding, and further steps (or halvings of a bracket that rounding noise in
-    // the sum has moved) only shift beta within that noise.
-    if (std::fabs(next - b) <= 1e-10 * std::max(1.0, std::fabs(b)) && next > lo && next < hi) {
-      beta = next;
-      return true;
-    }
     if (!(next > a && next < c)) next = 0.5 * (a + c);
     if (std::fabs(next - b) <= 1e-15 * std::max(1.0, std::fabs(b))) {
       beta = next;
