@@ -8,7 +8,7 @@ FlashWorkspace::FlashWorkspace(std::size_t size) : n(size) {
   const std::size_t m = 2 * n + 2;
   // Vectors first, zeroed as every solver expects; then the matrices (each phase's
   // composition Jacobian and the Newton matrix), which every user fills before reading.
-  const std::size_t vectors = kMaxPhases * 4 * n + 16 * m, matrices = kMaxPhases * n * n + m * m;
+  const std::size_t vectors = kMaxPhases * 5 * n + 16 * m, matrices = kMaxPhases * n * n + m * m;
   pool_.reset(new double[vectors + matrices]);
   std::fill_n(pool_.get(), vectors, 0.0);
   double* next = pool_.get();
@@ -22,6 +22,7 @@ FlashWorkspace::FlashWorkspace(std::size_t size) : n(size) {
     p.lnPhi = take(n);
     p.dLnPhidT = take(n);
     p.xEvaluated = take(n);
+    p.lnX = take(n);
   }
   for (auto* v : {&K, &K2, &lnK, &delta, &deltaPrev, &w, &d, &lnPhiTrial, &lnPhiSaved, &trial, &moles, &grad, &step,
                   &sens, &lnFeed, &lnPhiTested})

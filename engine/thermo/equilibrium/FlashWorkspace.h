@@ -41,10 +41,11 @@ struct PhaseWork {
   double Z = 0;
   Doubles x, lnPhi, dLnPhidT, jac;
   // The stable root at xEvaluated, where an evaluation with the Jacobian recorded it: the
-  // root a converged phase is pinned to, known without evaluating it again.
+  // root a converged phase is pinned to, known without evaluating it again. With it ln x
+  // (of the fractions above zero), which Newton's G and fugacity gaps both take.
   bool stableKnown = false;
   StableRoot stable;
-  Doubles xEvaluated;
+  Doubles xEvaluated, lnX;
 };
 
 // The converged split at one (T, P).

@@ -24,13 +24,17 @@ constexpr double kTinyAmount = 1e-13;   // a phase this small has vanished
 // material balance keeps constant: with ref_i the ln fugacities of a phase of the split the
 // terms are small, and differences of G down to about 1e-17 survive rounding -- next to a
 // critical point the steps change G by less than 1e-12.
+// Whether phase p's ln x are those of its present fractions.
+bool lnXCurrent(const PhaseWork& p) { return p.stableKnown && std::equal(p.x.begin(), p.x.end(), p.xEvaluated.begin()); }
+
 double gibbsEnergy(const FlashWorkspace& ws, const double* ref) {
   double g = 0;
   for (int k = 0; k < ws.nPhases; ++k) {
     const PhaseWork& p = ws.phase[k];
+    const bool cached = lnXCurrent(p);
     double gk = 0;
     for (std::size_t i = 0; i < ws.n; ++i)
-      if (p.x[i] > 0) gk += p.x[i] * (std::log(p.x[i]) + p.lnPhi[i] - ref[i]);
+      if (p.x[i] > 0) gk += p.x[i] * ((cached ? p.lnX[i] : std::log(p.x[i])) + p.lnPhi[i] - ref[i]);
     g += p.beta * gk;
   }
   return g;
@@ -67,11 +71,17 @@ double maxFugacityGap(const double* z, const FlashWorkspace& ws, double* g) {
   const std::size_t n = ws.n;
   double worst = 0;
   const PhaseWork& ref = ws.phase[0];
+  const bool refCached = lnXCurrent(ref);
   for (int k = 1; k < ws.nPhases; ++k) {
     const PhaseWork& ph = ws.phase[k];
+    const bool cached = lnXCurrent(ph);
     for (std::size_t i = 0; i < n; ++i) {
       double r = 0;
-      if (z[i] > 0) r = std::log(ph.x[i]) + ph.lnPhi[i] - std::log(ref.x[i]) - ref.lnPhi[i];
+      if (z[i] > 0) {
+        const double lnXk = cached && ph.x[i] > 0 ? ph.lnX[i] : std::log(ph.x[i]);
+        const double lnX0 = refCached && ref.x[i] > 0 ? ref.lnX[i] : std::log(ref.x[i]);
+        r = lnXk + ph.lnPhi[i] - lnX0 - ref.lnPhi[i];
+      }
       if (g) g[(k - 1) * n + i] = r;
       worst = std::max(worst, std::fabs(r));
     }
@@ -223,7 +233,11 @@ void evaluatePhases(const Mixture& mixture, double T, double P, FlashWorkspace& 
     p.Z = mixture.lnPhiIterate(T, P, p.x.data(), p.root, p.lnPhi.data(), dT ? p.dLnPhidT.data() : nullptr,
                                jacobian ? p.jac.data() : nullptr, nullptr, jacobian ? &p.stable : nullptr);
     p.stableKnown = jacobian;
-    if (jacobian) std::copy(p.x.begin(), p.x.end(), p.xEvaluated.begin());
+    if (jacobian) {
+      std::copy(p.x.begin(), p.x.end(), p.xEvaluated.begin());
+      for (std::size_t i = 0; i < ws.n; ++i)
+        if (p.x[i] > 0) p.lnX[i] = std::log(p.x[i]);
+    }
   }
 }
 
