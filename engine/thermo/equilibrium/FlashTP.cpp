@@ -33,6 +33,7 @@ void pinRoots(const Mixture& mixture, double T, double P, FlashWorkspace& ws) {
       continue;
     }
     p.Z = mixture.lnPhiIterate(T, P, p.x.data(), Root::Stable, p.lnPhi.data(), nullptr, nullptr, &p.root);
+    p.stableKnown = false;  // its Jacobian was of the other root
   }
 }
 

@@ -42,8 +42,23 @@ void addReequilibration(const Mixture& mixture, const double* z, double T, doubl
   const double R = kGasConstant;
   if (p == 1) return;
   const double h = wrtT ? 0 : 1e-6 * P;
-  // ln phi and its T derivative of every phase, with the Jacobians the Newton system needs.
-  evaluatePhases(mixture, T, P, ws, true, true);
+  // ln phi and its T derivative of every phase, with the Jacobians the Newton system needs:
+  // where Newton's last evaluation of every phase was at its present composition (and so
+  // on its present root), those Jacobians stand and only the T derivatives are evaluated.
+  bool jacobiansCurrent = true;
+  for (int k = 0; k < p; ++k) {
+    const PhaseWork& ph = ws.phase[k];
+    jacobiansCurrent = jacobiansCurrent && ph.stableKnown &&
+                       std::equal(ph.x.begin(), ph.x.end(), ph.xEvaluated.begin());
+  }
+  if (jacobiansCurrent) {
+    for (int k = 0; k < p; ++k) {
+      PhaseWork& ph = ws.phase[k];
+      ph.Z = mixture.lnPhiIterate(T, P, ph.x.data(), ph.root, ph.lnPhi.data(), ph.dLnPhidT.data());
+    }
+  } else {
+    evaluatePhases(mixture, T, P, ws, true, true);
+  }
   // Right-hand side: -d(ln f_k - ln f_0)/dX at fixed phase compositions.
   double* rhs = ws.sens.data();
   if (wrtT) {
