@@ -28,12 +28,13 @@ void setSinglePhase(const double* z, FlashWorkspace& ws) {
 void pinRoots(const Mixture& mixture, double T, double P, FlashWorkspace& ws) {
   for (int k = 0; k < ws.nPhases; ++k) {
     PhaseWork& p = ws.phase[k];
-    if (p.stableKnown && p.stable.Z == p.Z && std::equal(p.x.begin(), p.x.end(), p.xEvaluated.begin())) {
+    if (p.stableKnown && p.stable.Z == p.Z && p.zEvaluated == p.Z &&
+        std::equal(p.x.begin(), p.x.end(), p.xEvaluated.begin())) {
       p.root = p.stable.root;
       continue;
     }
     p.Z = mixture.lnPhiIterate(T, P, p.x.data(), Root::Stable, p.lnPhi.data(), nullptr, nullptr, &p.root);
-    p.stableKnown = false;  // its Jacobian was of the other root
+    p.stableKnown = false;  // a Jacobian kept is not of this evaluation
   }
 }
 

@@ -45,6 +45,7 @@ struct PhaseWork {
   // (of the fractions above zero), which Newton's G and fugacity gaps both take.
   bool stableKnown = false;
   StableRoot stable;
+  double zEvaluated = 0;  // the Z that evaluation was on, its Jacobian's
   Doubles xEvaluated, lnX;
 };
 

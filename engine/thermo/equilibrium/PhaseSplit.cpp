@@ -234,6 +234,7 @@ void evaluatePhases(const Mixture& mixture, double T, double P, FlashWorkspace& 
                                jacobian ? p.jac.data() : nullptr, nullptr, jacobian ? &p.stable : nullptr);
     p.stableKnown = jacobian;
     if (jacobian) {
+      p.zEvaluated = p.Z;
       std::copy(p.x.begin(), p.x.end(), p.xEvaluated.begin());
       for (std::size_t i = 0; i < ws.n; ++i)
         if (p.x[i] > 0) p.lnX[i] = std::log(p.x[i]);

@@ -43,12 +43,12 @@ void addReequilibration(const Mixture& mixture, const double* z, double T, doubl
   if (p == 1) return;
   const double h = wrtT ? 0 : 1e-6 * P;
   // ln phi and its T derivative of every phase, with the Jacobians the Newton system needs:
-  // where Newton's last evaluation of every phase was at its present composition (and so
-  // on its present root), those Jacobians stand and only the T derivatives are evaluated.
+  // where Newton's last evaluation of every phase was at its present composition and root,
+  // those Jacobians stand and only the T derivatives are evaluated.
   bool jacobiansCurrent = true;
   for (int k = 0; k < p; ++k) {
     const PhaseWork& ph = ws.phase[k];
-    jacobiansCurrent = jacobiansCurrent && ph.stableKnown &&
+    jacobiansCurrent = jacobiansCurrent && ph.stableKnown && ph.zEvaluated == ph.Z &&
                        std::equal(ph.x.begin(), ph.x.end(), ph.xEvaluated.begin());
   }
   if (jacobiansCurrent) {
