@@ -49,17 +49,17 @@ struct PhaseWork {
   Doubles xEvaluated, lnX;
 };
 
-// The converged split at one (T, P).
+// The converged split at one (T, P); its compositions lie in the workspace that holds it.
 struct Split {
   int nPhases = 1;
   std::array<double, kMaxPhases> beta{};
   std::array<Root, kMaxPhases> root{};
-  std::array<std::vector<double>, kMaxPhases> x;
+  std::array<Doubles, kMaxPhases> x;
 };
 
 // Buffers for one flash, sized once for the mixture and reused by every iteration. The
-// buffers of doubles share one allocation: a flash that ends at its stability test
-// costs little more than the test.
+// buffers of doubles, the kept splits' compositions among them, share one allocation: a
+// flash that ends at its stability test costs little more than the test.
 struct FlashWorkspace {
   explicit FlashWorkspace(std::size_t n);
   FlashWorkspace(const FlashWorkspace&) = delete;
