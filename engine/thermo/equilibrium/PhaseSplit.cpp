@@ -312,23 +312,23 @@ std::size_t buildHessian(const double* z, FlashWorkspace& ws) {
   maxFugacityGap(z, ws, ws.grad.data());
   // Block (k, l) is A_0 + [k == l] A_k with A_k = (d ln phi / d n - 1 + diag(1 / x)) / beta_k
   // of phase k; a component absent from the feed has an identity row and column.
+  auto A = [&](const PhaseWork& ph, std::size_t i, std::size_t j) {
+    double v = ph.jac[i * n + j] - 1;
+    if (i == j) v += 1 / ph.x[i];
+    return v / ph.beta;
+  };
+  const PhaseWork& p0 = ws.phase[0];
   for (int k = 1; k < p; ++k)
     for (int l = 1; l < p; ++l) {
-      const PhaseWork& p0 = ws.phase[0];
       const PhaseWork& pk = ws.phase[k];
-      const double inv0 = 1 / p0.beta, invK = k == l ? 1 / pk.beta : 0;
       for (std::size_t i = 0; i < n; ++i) {
         double* row = H + ((k - 1) * n + i) * m + (l - 1) * n;
-        const double* j0 = &p0.jac[i * n];
-        const double* jk = &pk.jac[i * n];
-        if (z[i] <= 0) {
-          for (std::size_t j = 0; j < n; ++j) row[j] = (k == l && i == j) ? 1 : 0;
-          continue;
+        for (std::size_t j = 0; j < n; ++j) {
+          if (z[i] <= 0 || z[j] <= 0)
+            row[j] = (k == l && i == j) ? 1 : 0;
+          else
+            row[j] = A(p0, i, j) + (k == l ? A(pk, i, j) : 0);
         }
-        for (std::size_t j = 0; j < n; ++j) row[j] = (j0[j] - 1) * inv0 + (jk[j] - 1) * invK;
-        row[i] += inv0 / p0.x[i] + (k == l ? invK / pk.x[i] : 0);
-        for (std::size_t j = 0; j < n; ++j)
-          if (z[j] <= 0) row[j] = 0;
       }
     }
   return m;

@@ -288,25 +288,26 @@ void MixtureModel::lnPhiCompositionJacobian(const Mixture& m, const MixingState&
   const double FnV = -gV, FBV = -gBV - a * fBV / T, FDV = -fV / T, FVV = -gVV - a * fVV / T;
   const double dPdV = -RT * FVV - RT / (V * V);
   const std::size_t n = st.n;
-  // Per component: D_i = dD/dn_i and dP/dn_i (constant T, V); then each entry is
-  // F_ij + 1 + dP_i dP_j / (RT dP/dV), the terms in i gathered outside the loop over j.
+  // Per component, once: D_i = dD/dn_i and dP/dn_i (constant T, V). Each entry is then
+  // F_ij + 1 + dP_i dP_j / (RT dP/dV), summed in the order of its formula.
   ScratchBuffer scratch(2 * n);
   double* D = scratch.data();
   double* dP = D + n;
+  for (std::size_t i = 0; i < n; ++i) {
+    D[i] = 2.0 * st.s[i] * st.psi[i];
+    dP[i] = RT * (1.0 / V - (FnV + FBV * m.b_[i] + FDV * D[i]));
+  }
+  const double scale = 1.0 / (RT * dPdV);
   const double* bv = m.b_.data();
   const double* s = st.s;
   for (std::size_t i = 0; i < n; ++i) {
-    D[i] = 2.0 * s[i] * st.psi[i];
-    dP[i] = RT * (1.0 / V - (FnV + FBV * bv[i] + FDV * D[i]));
-  }
-  const double scale = 1.0 / (RT * dPdV);
-  for (std::size_t i = 0; i < n; ++i) {
-    const double bi = bv[i], Di = D[i];
-    const double c0 = FnB * bi + 1.0, cb = FnB + FBD * Di + FBB * bi, cD = FBD * bi, cs = 2.0 * FD * s[i];
-    const double cP = dP[i] * scale;
+    const double bi = bv[i], Di = D[i], dPi = dP[i], si = s[i];
     const double* row = &m.oneMinusKij_[i * n];
-    for (std::size_t j = i; j < n; ++j)
-      jac[i * n + j] = jac[j * n + i] = c0 + cb * bv[j] + cD * D[j] + cs * row[j] * s[j] + cP * dP[j];
+    for (std::size_t j = i; j < n; ++j) {
+      const double bj = bv[j], Dj = D[j];
+      const double Fij = FnB * (bi + bj) + FBD * (bi * Dj + bj * Di) + FBB * bi * bj + FD * 2.0 * row[j] * si * s[j];
+      jac[i * n + j] = jac[j * n + i] = Fij + 1.0 + dPi * dP[j] * scale;
+    }
   }
 }
 
