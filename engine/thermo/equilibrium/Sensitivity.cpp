@@ -51,14 +51,13 @@ void addReequilibration(const Mixture& mixture, const double* z, double T, doubl
     jacobiansCurrent = jacobiansCurrent && ph.stableKnown && ph.zEvaluated == ph.Z &&
                        std::equal(ph.x.begin(), ph.x.end(), ph.xEvaluated.begin());
   }
-  if (jacobiansCurrent) {
-    for (int k = 0; k < p; ++k) {
-      PhaseWork& ph = ws.phase[k];
-      ph.Z = mixture.lnPhiIterate(T, P, ph.x.data(), ph.root, ph.lnPhi.data(), ph.dLnPhidT.data());
-    }
-  } else {
-    evaluatePhases(mixture, T, P, ws, true, true);
+  for (int k = 0; k < p && jacobiansCurrent; ++k) {
+    PhaseWork& ph = ws.phase[k];
+    ph.Z = mixture.lnPhiIterate(T, P, ph.x.data(), ph.root, ph.lnPhi.data(), ph.dLnPhidT.data());
+    // A root pinned by its label can be a different Z (two roots within 1e-12 of each other).
+    jacobiansCurrent = ph.Z == ph.zEvaluated;
   }
+  if (!jacobiansCurrent) evaluatePhases(mixture, T, P, ws, true, true);
   // Right-hand side: -d(ln f_k - ln f_0)/dX at fixed phase compositions.
   double* rhs = ws.sens.data();
   if (wrtT) {
