@@ -34,7 +34,7 @@ void pinRoots(const Mixture& mixture, double T, double P, FlashWorkspace& ws) {
       continue;
     }
     p.Z = mixture.lnPhiIterate(T, P, p.x.data(), Root::Stable, p.lnPhi.data(), nullptr, nullptr, &p.root);
-    p.stableKnown = false;  // a Jacobian kept is not of this evaluation
+    p.stableKnown = p.dLnPhidTKnown = false;  // what is kept is not of this evaluation
   }
 }
 

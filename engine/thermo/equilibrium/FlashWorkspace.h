@@ -46,6 +46,9 @@ struct PhaseWork {
   bool stableKnown = false;
   StableRoot stable;
   double zEvaluated = 0;  // the Z that evaluation was on, its Jacobian's
+  // dLnPhidT as evaluated beside the phase's H and S, on the Z given (fixedSplitSensitivity).
+  bool dLnPhidTKnown = false;
+  double zOfDLnPhidT = 0;
   Doubles xEvaluated, lnX;
 };
 

@@ -233,6 +233,7 @@ void evaluatePhases(const Mixture& mixture, double T, double P, FlashWorkspace& 
     p.Z = mixture.lnPhiIterate(T, P, p.x.data(), p.root, p.lnPhi.data(), dT ? p.dLnPhidT.data() : nullptr,
                                jacobian ? p.jac.data() : nullptr, nullptr, jacobian ? &p.stable : nullptr);
     p.stableKnown = jacobian;
+    p.dLnPhidTKnown = false;  // as far as a later step can tell: dT here is with the Jacobian
     if (jacobian) {
       p.zEvaluated = p.Z;
       std::copy(p.x.begin(), p.x.end(), p.xEvaluated.begin());

@@ -11,15 +11,22 @@
 
 namespace zivare::thermo::equilibrium {
 
-Sensitivity fixedSplitSensitivity(const Mixture& mixture, double T, double P, const FlashWorkspace& ws, bool wrtT) {
+Sensitivity fixedSplitSensitivity(const Mixture& mixture, double T, double P, FlashWorkspace& ws, bool wrtT) {
   const int p = ws.nPhases;
   Sensitivity out;
   // Each phase at fixed composition; the same evaluation gives the split's H and S.
   const double h = wrtT ? 0 : 1e-6 * P;
   for (int k = 0; k < p; ++k) {
-    const PhaseWork& ph = ws.phase[k];
+    PhaseWork& ph = ws.phase[k];
     ValueWithDerivative H, S;
-    mixture.enthalpyEntropy(T, P, ph.x.data(), ph.root, &H, &S);
+    if (wrtT && p > 1) {
+      // ln phi itself is discarded: the phase's own stay as they are.
+      ph.zOfDLnPhidT =
+          mixture.enthalpyEntropy(T, P, ph.x.data(), ph.root, &H, &S, ws.lnPhiTrial.data(), ph.dLnPhidT.data());
+      ph.dLnPhidTKnown = true;
+    } else {
+      mixture.enthalpyEntropy(T, P, ph.x.data(), ph.root, &H, &S);
+    }
     out.H += ph.beta * H.value;
     out.S += ph.beta * S.value;
     if (wrtT) {
@@ -53,6 +60,7 @@ void addReequilibration(const Mixture& mixture, const double* z, double T, doubl
   }
   for (int k = 0; k < p && jacobiansCurrent; ++k) {
     PhaseWork& ph = ws.phase[k];
+    if (ph.dLnPhidTKnown && ph.zOfDLnPhidT == ph.zEvaluated && ph.Z == ph.zEvaluated) continue;
     ph.Z = mixture.lnPhiIterate(T, P, ph.x.data(), ph.root, ph.lnPhi.data(), ph.dLnPhidT.data());
     // A root pinned by its label can be a different Z (two roots within 1e-12 of each other).
     jacobiansCurrent = ph.Z == ph.zEvaluated;

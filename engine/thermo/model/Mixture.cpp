@@ -266,6 +266,22 @@ void Mixture::enthalpyEntropy(double T, double P, const double* x, Root root, Va
   if (S) *S = {j.S.value(), j.S.derivative()};
 }
 
+double Mixture::enthalpyEntropy(double T, double P, const double* x, Root root, ValueWithDerivative* H,
+                                ValueWithDerivative* S, double* lnPhi, double* dLnPhidT) const {
+  checkTemperature(T);
+  checkPressure(P);
+  checkComposition(*this, x);
+  ScratchBuffer ws(MixtureModel::workspaceSize(*this));
+  MixingState st;
+  MixtureModel::mix(*this, T, P, x, true, ws.data(), st);
+  const double Z = MixtureModel::chooseRoot(*this, st, root);
+  const BulkJets<1> j = MixtureModel::bulk<1>(*this, st, Z);
+  if (H) *H = {j.H.value(), j.H.derivative()};
+  if (S) *S = {j.S.value(), j.S.derivative()};
+  MixtureModel::lnPhi<1>(*this, st, MixtureModel::rootJets<1>(*this, st, Z), lnPhi, dLnPhidT);
+  return Z;
+}
+
 void MixtureModel::lnPhiCompositionJacobian(const Mixture& m, const MixingState& st, double Z, double* jac) {
   // Michelsen and Mollerup's reduced residual Helmholtz energy
   // F = -n g(V, B) - D(T) f(V, B) / T with B = sum n_i b_i and D = sum n_i n_j a_ij,

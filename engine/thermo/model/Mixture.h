@@ -91,6 +91,11 @@ class Mixture {
   void enthalpyEntropy(double T, double P, const double* x, Root root, ValueWithDerivative* H,
                        ValueWithDerivative* S) const;
 
+  // The same with ln phi and d ln phi / dT of the phase on that root (as lnPhiIterate gives
+  // them), from the one mixing evaluation; returns Z.
+  double enthalpyEntropy(double T, double P, const double* x, Root root, ValueWithDerivative* H,
+                         ValueWithDerivative* S, double* lnPhi, double* dLnPhidT) const;
+
   // The phase identification parameter of one phase with its volume and covolume.
   PhaseIdentity phaseIdentity(double T, double P, const double* x, Root root) const;
   // The same with the phase's molar H and S (as enthalpyEntropy gives them), from the one
