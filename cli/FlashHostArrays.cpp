@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "interfaces/HostFlashCodes.h"
 #include "interfaces/HostStreamLayout.h"
 
 namespace kovax::cli {
@@ -154,11 +155,13 @@ void printUpdatedStream(std::ostream& out, const StreamInput& stream, const Flas
   const Unit& pressure = units.of(Dimension::Pressure);
   const std::size_t n = stream.flows.size();
   char line[256];
-  // The flash writes back the variable its code leaves free: T for codes 1, 3 and 6, P for 4 and 5.
+  // The flash writes back the variable its code leaves free.
+  const flashcode::FlashCode* entry = flashcode::FlashCodeOf(f.code);
+  const int freeSlot = entry ? flashcode::FreeStreamSlot(*entry) : -1;
   std::string freeVariable;
-  if (f.code == 1 || f.code == 3 || f.code == 6)
+  if (freeSlot == streamslot::kTemperature)
     freeVariable = "T " + number(fromSi(t, f.stream[n + streamslot::kTemperature])) + " " + t.name + ", ";
-  else if (f.code == 4 || f.code == 5)
+  else if (freeSlot == streamslot::kPressure)
     freeVariable = "P " + number(fromSi(pressure, f.stream[n + streamslot::kPressure])) + " " + pressure.name + ", ";
   const OutputUnits perKg{units.system, Basis::Mass};
   const Unit& h = perKg.of(Dimension::Energy);

@@ -97,7 +97,7 @@ void printFlashTable(std::ostream& out, const StreamInput& stream, const FlashOu
   const Unit& p = u.of(Dimension::Pressure);
   const Unit& flow = u.of(Dimension::MolarFlow);
   char line[320];
-  std::snprintf(line, sizeof line, "flash %s (host flash code %d), package %s: %s\n", specificationPair(f.code), f.code,
+  std::snprintf(line, sizeof line, "flash %s (host flash code %d), package %s: %s\n", specificationPair(f.code).c_str(), f.code,
                 c.package.c_str(), outcomeWord(f));
   out << line;
   if (f.status != 0) return;

@@ -42,6 +42,19 @@ constexpr const FlashCode* FlashCodeOf(int32_t code) {
   return nullptr;
 }
 
+// The variable's symbol as people write a flash: "T", "P", "VF", "H", "S", "U".
+constexpr const char* Symbol(Variable variable) {
+  switch (variable) {
+    case Variable::Temperature: return "T";
+    case Variable::Pressure: return "P";
+    case Variable::VapourFraction: return "VF";
+    case Variable::HeatDuty: return "H";
+    case Variable::EntropyFlow: return "S";
+    case Variable::InternalEnergy: return "U";
+  }
+  return "?";
+}
+
 constexpr bool Fixes(const FlashCode& code, Variable variable) {
   return code.first == variable || code.second == variable;
 }
