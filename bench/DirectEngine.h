@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/ComPtr.h"
-#include "link/BreInterfaces.h"
+#include "interfaces/BreInterfaces.h"
 
 namespace kovax::bench {
 
@@ -19,7 +19,7 @@ struct DirectEngine {
 };
 
 // An environment named after `package` with that package loaded and the components of
-// `cas` added. Throws ComError, naming the object and interface, when a step fails.
+// `cas` added, through the tests' engine session. Throws when a step fails.
 DirectEngine openDirectEngine(const char* package, const std::vector<int32_t>& cas);
 
 }  // namespace kovax::bench

@@ -19,11 +19,10 @@
 #include "common/ComOwners.h"
 #include "common/ComPtr.h"
 #include "engine/com/ZivAreControl.h"
-#include "engine/thermo/model/Csv.h"
 #include "engine/thermo/model/Mixture.h"
-#include "link/BreInterfaces.h"
+#include "interfaces/BreInterfaces.h"
+#include "tests/support/ReferenceMixtures.h"
 
-const char* ref_mixtures_csv();
 
 namespace {
 
@@ -41,13 +40,10 @@ struct Gas {
 };
 
 Gas naturalGas() {
-  const thermo::CsvTable table(ref_mixtures_csv(), "mixtures.csv");
+  const kovax::test::ReferenceMixture& ng10 = kovax::test::referenceMixture("ng10");
   Gas gas;
-  for (std::size_t r = 0; r < table.rows(); ++r)
-    if (table.text(r, table.column("mixture")) == "ng10") {
-      gas.cas.push_back(static_cast<int32_t>(table.integer(r, table.column("cas_int"))));
-      gas.z.push_back(table.number(r, table.column("z")));
-    }
+  for (long cas : ng10.casInts) gas.cas.push_back(static_cast<int32_t>(cas));
+  gas.z = ng10.z;
   return gas;
 }
 

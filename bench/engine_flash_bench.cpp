@@ -2,9 +2,11 @@
 // that only the stability test has to confirm) and the water + hydrocarbon mixture,
 // each beside one mixture enthalpy call of the same mixture (the baseline of the ratio),
 // the T-P flash as the component list grows, and the whole phase envelope of ng10 (dew and
-// bubble branches in one trace through the critical point).
+// bubble branches in one trace through the critical point). Each flash reports the phases of
+// its answer (the sized T-P flashes are two-phase at every size).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -46,15 +48,20 @@ const BenchMixture& waterHc() {
   return m;
 }
 
-// Gas-condensate-like mixtures of n components from the database's hydrocarbons.
+// Gas-condensate-like mixtures of n components: methane, ethane, propane, n-butane and
+// n-hexane first (so that even the smallest splits at 250 K, 4 MPa), then the database's
+// other components but water.
 const BenchMixture& sized(int n) {
   static std::vector<std::unique_ptr<BenchMixture>> cache(64);
   if (!cache[n]) {
     const auto& all = ComponentDatabase::instance().components();
     std::vector<std::pair<long, double>> parts;
+    for (long cas : {74828L, 74840L, 74986L, 106978L, 110543L})
+      if (static_cast<int>(parts.size()) < n) parts.push_back({cas, 0});
     for (const Component& c : all) {
       if (static_cast<int>(parts.size()) == n) break;
-      if (c.casInt == 7732185) continue;
+      const bool listed = std::any_of(parts.begin(), parts.end(), [&](const auto& p) { return p.first == c.casInt; });
+      if (c.casInt == 7732185 || listed) continue;
       parts.push_back({c.casInt, 0});
     }
     // Repeat the list when the database is shorter than n: a long list of components is
@@ -101,6 +108,16 @@ void runFlash(benchmark::State& state, const BenchMixture& m, FlashSpec a, Flash
   }
   const double perFlash = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / n;
   state.counters["enthalpy_calls"] = perFlash / enthalpy;
+  int phases = 0;
+  for (const FlashPhase& p : r.phases) phases += p.amount > 0;
+  state.counters["phases"] = phases;
+}
+
+// Molar enthalpy of the feed from a mass-specific one, J/kg.
+double molarEnthalpy(const BenchMixture& m, double perKg) {
+  double mw = 0;  // g/mol
+  for (std::size_t i = 0; i < m.z.size(); ++i) mw += m.z[i] * m.mixture->component(i).mw;
+  return perKg * mw * 1e-3;
 }
 
 double enthalpyAt(const BenchMixture& m, double T, double P) {
@@ -113,6 +130,14 @@ void BM_ng10_TP_TwoPhase(benchmark::State& s) {
 }
 void BM_ng10_TP_SinglePhase(benchmark::State& s) {
   runFlash(s, ng10(), {SpecType::Temperature, 300}, {SpecType::Pressure, 1e5});
+}
+// The states the instruction table is kept for: two phases at 220 K and 5 MPa, and the
+// P-H flash at 5 MPa and -200 kJ/kg (two phases near 258 K).
+void BM_ng10_TP_220K_5MPa(benchmark::State& s) {
+  runFlash(s, ng10(), {SpecType::Temperature, 220}, {SpecType::Pressure, 5e6});
+}
+void BM_ng10_PH_5MPa(benchmark::State& s) {
+  runFlash(s, ng10(), {SpecType::Pressure, 5e6}, {SpecType::Enthalpy, molarEnthalpy(ng10(), -200e3)});
 }
 void BM_ng10_PH_TwoPhase(benchmark::State& s) {
   const double H = enthalpyAt(ng10(), 250, 4e6);
@@ -166,6 +191,8 @@ BENCHMARK(BM_ng10_Enthalpy);
 BENCHMARK(BM_ng10_TP_TwoPhase)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ng10_TP_SinglePhase)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ng10_PH_TwoPhase)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ng10_TP_220K_5MPa)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ng10_PH_5MPa)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ng10_PVF_Half)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ng10_PVF_Dew)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ng10_Envelope)->Unit(benchmark::kMillisecond);

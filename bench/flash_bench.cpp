@@ -23,12 +23,11 @@
 #include "common/ComPtr.h"
 #include "engine/com/ZivAreControl.h"
 #include "engine/thermo/model/Mixture.h"
-#include "host/HostServices.h"
-#include "host/KovaxFlashRoutine.h"
-#include "host/KovaxGetCas.h"
 #include "hostsim/HostControl.h"
 #include "hostsim/HostWorkAreas.h"
-#include "link/BreInterfaces.h"
+#include "interfaces/BreInterfaces.h"
+#include "interfaces/HostServices.h"
+#include "routines/KovaxRoutines.h"
 
 namespace {
 

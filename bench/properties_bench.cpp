@@ -24,11 +24,9 @@
 #include "common/ComPtr.h"
 #include "engine/com/ZivAreControl.h"
 #include "engine/thermo/model/Mixture.h"
-#include "host/KovaxGetCas.h"
-#include "host/KovaxPropertyRoutine.h"
 #include "hostsim/HostControl.h"
-#include "link/BreInterfaces.h"
-#include "link/BreLinkLifecycle.h"
+#include "interfaces/BreInterfaces.h"
+#include "routines/KovaxRoutines.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Instructions per operation, counted by callgrind on the benchmarks already built (it builds
-# nothing): the engine's flashes of ng10 (bench/engine_flash_bench.cpp); each paired
+# nothing): the engine's flashes of ng10 and the T-P flash's growth with the number of
+# components as a fitted exponent (bench/engine_flash_bench.cpp); each paired
 # benchmark's two ways: the plug-in's KOVAX_TAVBRE, KOVAX_BREIDL and KOVAX_BREFLSH beside the
 # engine calls they make, made directly over COM (bench/properties_bench.cpp,
 # bench/flash_bench.cpp), the engine's CalcMixture over COM beside its model called directly
@@ -81,8 +82,12 @@ total_per() {
 }
 
 echo "run-instructions: profiling (a minute or two)..." >&2
-for case in TP_TwoPhase PH_TwoPhase PVF_Half; do
+for case in TP_TwoPhase TP_220K_5MPa TP_SinglePhase PH_TwoPhase PH_5MPa PVF_Half; do
   profile "engine_$case" "$bin/engine_flash_bench" --benchmark_filter="^BM_ng10_${case}\$" --benchmark_min_time=0.02
+done
+sizes="5 10 20 40"
+for size in $sizes; do
+  profile "engine_sized_$size" "$bin/engine_flash_bench" --benchmark_filter="^BM_sized_TP/${size}\$" --benchmark_min_time=0.02
 done
 profile properties "$bin/properties_bench" --calls="$calls"
 profile flash "$bin/flash_bench" --calls="$flash_calls"
@@ -98,8 +103,25 @@ echo
 echo "Engine flashes of ng10 (zivare::thermo::flash, instructions per flash)"
 row "flash" "instructions" "" ""
 row "T-P two-phase (250 K, 4 MPa)" "$(per_call engine_TP_TwoPhase "$flash_fn" 'runFlash')" "" ""
+row "T-P two-phase (220 K, 5 MPa)" "$(per_call engine_TP_220K_5MPa "$flash_fn" 'runFlash')" "" ""
+row "T-P single phase (300 K, 1 bar)" "$(per_call engine_TP_SinglePhase "$flash_fn" 'runFlash')" "" ""
 row "P-H two-phase (4 MPa, H at 250 K)" "$(per_call engine_PH_TwoPhase "$flash_fn" 'runFlash')" "" ""
+row "P-H two-phase (5 MPa, H = -200 kJ/kg)" "$(per_call engine_PH_5MPa "$flash_fn" 'runFlash')" "" ""
 row "P-VF (2 MPa, vapour fraction 0.5)" "$(per_call engine_PVF_Half "$flash_fn" 'runFlash')" "" ""
+
+echo
+echo "T-P flash (250 K, 4 MPa, two phases) as the component list grows (instructions per flash)"
+row "components" "instructions" "" ""
+counts=""
+for size in $sizes; do
+  c="$(per_call "engine_sized_$size" "$flash_fn" 'runFlash')"
+  counts="$counts $size:$c"
+  row "$size" "$c" "" ""
+done
+# Least-squares slope of ln(instructions) on ln(components): the cost grows as n^exponent.
+row "fitted exponent" "$(echo "$counts" | tr ' ' '\n' | awk -F: 'NF == 2 {
+    x = log($1); y = log($2); n++; sx += x; sy += y; sxx += x * x; sxy += x * y }
+  END { printf "%.2f", (n * sxy - sx * sy) / (n * sxx - sx * sx) }')" "" ""
 
 echo
 echo "Each call beside its baseline, in brackets (instructions per call)"

@@ -14,12 +14,9 @@
 #include <vector>
 
 #include "engine/com/ZivAreControl.h"
-#include "host/KovaxFlashRoutine.h"
-#include "host/KovaxGetCas.h"
-#include "host/KovaxPropertyRoutine.h"
 #include "hostsim/HostControl.h"
 #include "hostsim/HostWorkAreas.h"
-#include "link/BreLinkLifecycle.h"
+#include "routines/KovaxRoutines.h"
 
 namespace {
 

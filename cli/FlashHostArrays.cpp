@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <string>
 
+#include "interfaces/HostFlashCodes.h"
+#include "interfaces/HostStreamLayout.h"
+
 namespace kovax::cli {
 
 namespace {
@@ -95,13 +98,13 @@ nlohmann::json hostArraysJson(const StreamInput& stream, const FlashOutcome& f) 
     j["stream"] = f.stream;
     j["nListed"] = f.nListed;
     j["componentList"] = f.componentList;
-    j["streamTemperature"] = f.stream[n + 1];
-    j["streamPressure"] = f.stream[n + 2];
-    j["streamSpecificEnthalpy"] = f.stream[n + 3];
-    j["streamVapourFraction"] = f.stream[n + 4];
-    j["streamLiquidFraction"] = f.stream[n + 5];
-    j["streamSpecificEntropy"] = f.stream[n + 6];
-    j["streamDensity"] = f.stream[n + 7];
+    j["streamTemperature"] = f.stream[n + streamslot::kTemperature];
+    j["streamPressure"] = f.stream[n + streamslot::kPressure];
+    j["streamSpecificEnthalpy"] = f.stream[n + streamslot::kSpecificEnthalpy];
+    j["streamVapourFraction"] = f.stream[n + streamslot::kVapourFraction];
+    j["streamLiquidFraction"] = f.stream[n + streamslot::kLiquidFraction];
+    j["streamSpecificEntropy"] = f.stream[n + streamslot::kSpecificEntropy];
+    j["streamDensity"] = f.stream[n + streamslot::kDensity];
   }
   return j;
 }
@@ -152,19 +155,21 @@ void printUpdatedStream(std::ostream& out, const StreamInput& stream, const Flas
   const Unit& pressure = units.of(Dimension::Pressure);
   const std::size_t n = stream.flows.size();
   char line[256];
-  // The flash writes back the variable its code leaves free: T for codes 1, 3 and 6, P for 4 and 5.
+  // The flash writes back the variable its code leaves free.
+  const flashcode::FlashCode* entry = flashcode::FlashCodeOf(f.code);
+  const int freeSlot = entry ? flashcode::FreeStreamSlot(*entry) : -1;
   std::string freeVariable;
-  if (f.code == 1 || f.code == 3 || f.code == 6)
-    freeVariable = "T " + number(fromSi(t, f.stream[n + 1])) + " " + t.name + ", ";
-  else if (f.code == 4 || f.code == 5)
-    freeVariable = "P " + number(fromSi(pressure, f.stream[n + 2])) + " " + pressure.name + ", ";
+  if (freeSlot == streamslot::kTemperature)
+    freeVariable = "T " + number(fromSi(t, f.stream[n + streamslot::kTemperature])) + " " + t.name + ", ";
+  else if (freeSlot == streamslot::kPressure)
+    freeVariable = "P " + number(fromSi(pressure, f.stream[n + streamslot::kPressure])) + " " + pressure.name + ", ";
   const OutputUnits perKg{units.system, Basis::Mass};
   const Unit& h = perKg.of(Dimension::Energy);
   const Unit& s = perKg.of(Dimension::Entropy);
   std::snprintf(line, sizeof line,
                 "  updated stream: %sH %.8g %s, S %.8g %s, vapour %.8f, liquid %.8f, density %.8g kg/m3\n",
-                freeVariable.c_str(), fromSi(h, f.stream[n + 3]), h.name, fromSi(s, f.stream[n + 6]), s.name,
-                f.stream[n + 4], f.stream[n + 5], f.stream[n + 7]);
+                freeVariable.c_str(), fromSi(h, f.stream[n + streamslot::kSpecificEnthalpy]), h.name, fromSi(s, f.stream[n + streamslot::kSpecificEntropy]), s.name,
+                f.stream[n + streamslot::kVapourFraction], f.stream[n + streamslot::kLiquidFraction], f.stream[n + streamslot::kDensity]);
   out << line;
 }
 

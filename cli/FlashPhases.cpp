@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "hostsim/HostControl.h"
+#include "interfaces/HostFlashCodes.h"
 
 namespace kovax::cli {
 
@@ -47,23 +48,18 @@ PhaseView phaseView(const StreamInput& stream, const FlashOutcome& f, const Phas
 
 }  // namespace
 
-const char* specificationPair(int code) {
-  switch (code) {
-    case 1: return "P-H";
-    case 2: return "T-P";
-    case 3: return "P-VF";
-    case 4: return "T-H";
-    case 5: return "T-VF";
-    case 6: return "P-S";
-    default: return "?";
-  }
+std::string specificationPair(int code) {
+  const flashcode::FlashCode* entry = flashcode::FlashCodeOf(code);
+  if (!entry) return "?";
+  return std::string(flashcode::Symbol(entry->first)) + "-" + flashcode::Symbol(entry->second);
 }
 
 FlashView viewOfFlash(const StreamInput& stream, const FlashOutcome& f) {
   FlashView view;
   // A vapour-fraction flash reads the vapour and the first liquid even when the feed has
   // none of one of them: at a bubble or dew point that phase is the incipient one.
-  const bool boundaryRead = f.code == 3 || f.code == 5;
+  const flashcode::FlashCode* entry = flashcode::FlashCodeOf(f.code);
+  const bool boundaryRead = entry && flashcode::Fixes(*entry, flashcode::Variable::VapourFraction);
   const double vf = f.vapourFraction;
   const double liquid1Share = (1 - vf) * f.beta, liquid2Share = (1 - vf) * (1 - f.beta);
   const bool vapourShown = (vf > 0 || boundaryRead) && usableComposition(f.vapour.x);

@@ -43,6 +43,6 @@ struct FlashView {
 FlashView viewOfFlash(const StreamInput& stream, const FlashOutcome& flash);
 
 // The flash code's pair, "T-P", "P-H", "P-VF", "T-H", "T-VF" or "P-S".
-const char* specificationPair(int code);
+std::string specificationPair(int code);
 
 }  // namespace kovax::cli

@@ -6,6 +6,8 @@
 
 #include "cli/FlashHostArrays.h"
 
+#include "interfaces/HostStreamLayout.h"
+
 namespace kovax::cli {
 
 namespace {
@@ -95,7 +97,7 @@ void printFlashTable(std::ostream& out, const StreamInput& stream, const FlashOu
   const Unit& p = u.of(Dimension::Pressure);
   const Unit& flow = u.of(Dimension::MolarFlow);
   char line[320];
-  std::snprintf(line, sizeof line, "flash %s (host flash code %d), package %s: %s\n", specificationPair(f.code), f.code,
+  std::snprintf(line, sizeof line, "flash %s (host flash code %d), package %s: %s\n", specificationPair(f.code).c_str(), f.code,
                 c.package.c_str(), outcomeWord(f));
   out << line;
   if (f.status != 0) return;
@@ -187,13 +189,13 @@ nlohmann::json flashJson(const StreamInput& stream, const FlashOutcome& f, const
     const OutputUnits perKg{u.system, Basis::Mass};
     const Unit& h = perKg.of(Dimension::Energy);
     const Unit& s = perKg.of(Dimension::Entropy);
-    j["updatedStream"] = {{"T", fromSi(u.of(Dimension::Temperature), f.stream[n + 1])},
-                          {"P", fromSi(u.of(Dimension::Pressure), f.stream[n + 2])},
-                          {"H", fromSi(h, f.stream[n + 3])},
-                          {"S", fromSi(s, f.stream[n + 6])},
-                          {"vapourFraction", f.stream[n + 4]},
-                          {"liquidFraction", f.stream[n + 5]},
-                          {"density", f.stream[n + 7]},
+    j["updatedStream"] = {{"T", fromSi(u.of(Dimension::Temperature), f.stream[n + streamslot::kTemperature])},
+                          {"P", fromSi(u.of(Dimension::Pressure), f.stream[n + streamslot::kPressure])},
+                          {"H", fromSi(h, f.stream[n + streamslot::kSpecificEnthalpy])},
+                          {"S", fromSi(s, f.stream[n + streamslot::kSpecificEntropy])},
+                          {"vapourFraction", f.stream[n + streamslot::kVapourFraction]},
+                          {"liquidFraction", f.stream[n + streamslot::kLiquidFraction]},
+                          {"density", f.stream[n + streamslot::kDensity]},
                           {"units", {{"T", u.of(Dimension::Temperature).name},
                                      {"P", u.of(Dimension::Pressure).name},
                                      {"H", h.name},

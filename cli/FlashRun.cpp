@@ -4,11 +4,14 @@
 #include <cmath>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
 #include "cli/CliError.h"
-#include "host/HostWorkAreaLayout.h"
 #include "hostsim/HostControl.h"
 #include "hostsim/HostWorkAreas.h"
+#include "interfaces/HostFlashCodes.h"
+#include "interfaces/HostStreamLayout.h"
+#include "interfaces/HostWorkAreaLayout.h"
 
 namespace kovax::cli {
 
@@ -50,20 +53,30 @@ FlashRequest flashRequestFromPair(double t, double p, double h, double s, double
     throw BadInput((x == "--" ? std::string() : x.substr(0, x.size() - 1) + ": ") + "give exactly two of " + k + "T, " +
                    k + "P, " + k + "H, " + k + "S, " + k + "VF (or " + k + "code with " + k + "spec1 and " + k +
                    "spec2); got " + std::to_string(count));
-  if (given(t) && given(p)) {
-    r.code = 2, r.spec1 = t, r.spec2 = p;
-  } else if (given(p) && given(h)) {
-    r.code = 1, r.spec1 = p, r.specificEnthalpy = h;
-  } else if (given(p) && given(vf)) {
-    r.code = 3, r.spec1 = p, r.spec2 = vf;
-  } else if (given(t) && given(h)) {
-    r.code = 4, r.spec1 = t, r.specificEnthalpy = h;
-  } else if (given(t) && given(vf)) {
-    r.code = 5, r.spec1 = t, r.spec2 = vf;
-  } else if (given(p) && given(s)) {
-    r.code = 6, r.spec1 = p, r.specificEntropy = s;
-  } else {
+  // The code whose two variables are the two given; an enthalpy or entropy is the stream's
+  // own, with no heat duty or entropy flow added.
+  using flashcode::Variable;
+  const std::pair<Variable, double> values[] = {{Variable::Temperature, t},
+                                                {Variable::Pressure, p},
+                                                {Variable::HeatDuty, h},
+                                                {Variable::EntropyFlow, s},
+                                                {Variable::VapourFraction, vf}};
+  auto valueOf = [&](Variable v) {
+    for (const auto& [variable, value] : values)
+      if (variable == v) return value;
+    return std::numeric_limits<double>::quiet_NaN();
+  };
+  const flashcode::FlashCode* chosen = nullptr;
+  for (const flashcode::FlashCode& entry : flashcode::kFlashCodes)
+    if (entry.supported && given(valueOf(entry.first)) && given(valueOf(entry.second))) chosen = &entry;
+  if (!chosen)
     throw BadInput("this pair of specifications has no flash code; use T-P, P-H, P-VF, T-H, T-VF or P-S");
+  r.code = chosen->code;
+  r.spec1 = valueOf(chosen->first);
+  switch (chosen->second) {
+    case Variable::HeatDuty: r.specificEnthalpy = h; break;
+    case Variable::EntropyFlow: r.specificEntropy = s; break;
+    default: r.spec2 = valueOf(chosen->second);
   }
   if (given(vf) && (vf < 0 || vf > 1)) throw BadInput(x + "VF: " + std::to_string(vf) + " is outside 0..1");
   return r;
@@ -87,12 +100,12 @@ FlashOutcome runFlash(PluginSession& plugin, const StreamInput& stream, const Fl
   if (nameBlock == 0) throw std::runtime_error("the host's pool is full; cannot make the block naming the package");
   clearFlashOutputs();
 
-  out.stream.assign(n + 9, 0.0);
+  out.stream.assign(n + streamslot::kValues, 0.0);
   for (std::size_t i = 0; i < n; ++i) out.stream[i] = stream.flows[i];
-  out.stream[n] = stream.totalFlow();
-  out.stream[n + 3] = request.specificEnthalpy;
-  out.stream[n + 6] = request.specificEntropy;
-  out.stream[n + 8] = stream.molecularWeight();
+  out.stream[n + streamslot::kTotalFlow] = stream.totalFlow();
+  out.stream[n + streamslot::kSpecificEnthalpy] = request.specificEnthalpy;
+  out.stream[n + streamslot::kSpecificEntropy] = request.specificEntropy;
+  out.stream[n + streamslot::kMolecularWeight] = stream.molecularWeight();
   std::vector<double> kValues(2 * n, 0.0);
   const int32_t update = request.update ? 1 : 0;
   int32_t status = 0;

@@ -6,6 +6,7 @@
 
 #include "cli/CliError.h"
 #include "cli/Units.h"
+#include "interfaces/HostFlashCodes.h"
 
 namespace kovax::cli {
 
@@ -22,8 +23,9 @@ double optional(const std::string& name, const std::string& text, Quantity quant
 int flashCode(const std::string& name, const std::string& text) {
   char* end = nullptr;
   const long code = std::strtol(text.c_str(), &end, 10);
-  if (end == text.c_str() || *end != '\0' || code < 1 || code > 6)
-    throw BadInput(name + ": '" + text + "' is not a flash code 1..6");
+  const flashcode::FlashCode* entry =
+      end == text.c_str() || *end != '\0' || code < 1 || code > 6 ? nullptr : flashcode::FlashCodeOf(static_cast<int32_t>(code));
+  if (!entry || !entry->supported) throw BadInput(name + ": '" + text + "' is not a flash code 1..6");
   return static_cast<int>(code);
 }
 
@@ -47,18 +49,17 @@ FlashRequest flashRequestOf(const FlashTexts& x, const StreamInput& stream, cons
       throw BadInput(prefix + key + ": not used with " + code + ", which takes its values from " + prefix +
                      "spec1 and " + prefix + "spec2; give one or the other");
   if (x.spec1.empty() || x.spec2.empty()) throw BadInput(code + " needs " + prefix + "spec1 and " + prefix + "spec2");
-  // The first value: a pressure for codes 1, 3 and 6, else a temperature. The second: P (2),
-  // VF (3, 5), a heat duty in W (1, 4) or an entropy flow in W/K (6); a duty or entropy flow
-  // may be given per amount instead, and is then spread over the flow.
-  const bool pressureFirst = r.code == 1 || r.code == 3 || r.code == 6;
-  r.spec1 = parseQuantity(prefix + "spec1", x.spec1, pressureFirst ? kPressure : kTemperature, m);
+  // The first value is a pressure or a temperature; the second a pressure, a vapour fraction,
+  // a heat duty in W or an entropy flow in W/K; a duty or entropy flow may be given per
+  // amount instead, and is then spread over the flow.
+  using flashcode::Variable;
+  const flashcode::FlashCode& entry = *flashcode::FlashCodeOf(r.code);
+  r.spec1 = parseQuantity(prefix + "spec1", x.spec1, entry.first == Variable::Pressure ? kPressure : kTemperature, m);
   const std::string spec2 = prefix + "spec2";
-  switch (r.code) {
-    case 2: r.spec2 = parseQuantity(spec2, x.spec2, kPressure, m); break;
-    case 3:
-    case 5: r.spec2 = parseQuantity(spec2, x.spec2, kFraction, m); break;
-    case 1:
-    case 4:
+  switch (entry.second) {
+    case Variable::Pressure: r.spec2 = parseQuantity(spec2, x.spec2, kPressure, m); break;
+    case Variable::VapourFraction: r.spec2 = parseQuantity(spec2, x.spec2, kFraction, m); break;
+    case Variable::HeatDuty:
       r.spec2 = hasUnitOf(x.spec2, Dimension::Energy)
                     ? parseQuantity(spec2, x.spec2, {Dimension::Energy, Basis::Molar}, m) * stream.totalFlow()
                     : parseQuantity(spec2, x.spec2, {Dimension::Power, Basis::None}, m);
@@ -68,8 +69,9 @@ FlashRequest flashRequestOf(const FlashTexts& x, const StreamInput& stream, cons
                     ? parseQuantity(spec2, x.spec2, {Dimension::Entropy, Basis::Molar}, m) * stream.totalFlow()
                     : parseQuantity(spec2, x.spec2, {Dimension::PowerPerKelvin, Basis::None}, m);
   }
-  // Codes 1 and 4 start from the stream's own enthalpy, code 6 from its entropy; the others use neither.
-  const bool takesH = r.code == 1 || r.code == 4, takesS = r.code == 6;
+  // A heat duty starts from the stream's own enthalpy, an entropy flow from its entropy.
+  const bool takesH = flashcode::Fixes(entry, Variable::HeatDuty);
+  const bool takesS = flashcode::Fixes(entry, Variable::EntropyFlow);
   if (takesH && std::isnan(h)) throw BadInput(code + " needs " + prefix + "H, the stream's specific enthalpy (bare: J/kg)");
   if (takesS && std::isnan(s)) throw BadInput(code + " needs " + prefix + "S, the stream's specific entropy (bare: J/(kg K))");
   if (!takesH && !std::isnan(h)) throw BadInput(prefix + "H: not used with " + code + "; only codes 1 and 4 take it");

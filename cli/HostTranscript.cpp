@@ -3,7 +3,7 @@
 #include <string>
 
 #include "hostsim/HostControl.h"
-#include "link/BreEnvironmentCache.h"
+#include "interfaces/PluginMessages.h"
 
 namespace kovax::cli {
 

@@ -8,6 +8,7 @@
 #include "common/KovaxCall.h"
 #include "common/KovaxCom.h"
 #include "hostsim/HostControl.h"
+#include "routines/RoutineSymbol.h"
 
 #if !defined(_WIN32)
 #include <dlfcn.h>
@@ -18,11 +19,11 @@ namespace {
 
 const char* const kInstallationKey = "SOFTWARE\\Brennmoor Reaction Engines, Inc.\\ZivAre";
 
-using CheckInstallation = void(KOVAX_STDCALL*)(int32_t* flag);
+using CheckInstallation = decltype(&KOVAX_CHKBREINST);
+// The name the host looks the routine up by, from its declaration.
+const std::string kCheckName = KOVAX_ROUTINE_SYMBOL(KOVAX_CHKBREINST);
 
 #if defined(_WIN32)
-const char* const kCheckName = "_KOVAX_CHKBREINST@4";
-
 CheckInstallation loadCheck(std::string& failure) {
   HMODULE plugin = LoadLibraryA("kovax.dll");
   if (!plugin) {
@@ -31,13 +32,11 @@ CheckInstallation loadCheck(std::string& failure) {
     return nullptr;
   }
   // Cast through a plain function pointer type: the exported address is a stdcall routine.
-  auto routine = reinterpret_cast<CheckInstallation>(reinterpret_cast<void (*)()>(GetProcAddress(plugin, kCheckName)));
+  auto routine = reinterpret_cast<CheckInstallation>(reinterpret_cast<void (*)()>(GetProcAddress(plugin, kCheckName.c_str())));
   if (!routine) failure = std::string("kovax.dll does not export ") + kCheckName;
   return routine;
 }
 #else
-const char* const kCheckName = "KOVAX_CHKBREINST";
-
 // The plug-in sits beside this program.
 std::string pluginPath() {
   char self[4096];
@@ -54,7 +53,7 @@ CheckInstallation loadCheck(std::string& failure) {
     failure = "cannot load " + path + ": " + dlerror();
     return nullptr;
   }
-  auto routine = reinterpret_cast<CheckInstallation>(dlsym(plugin, kCheckName));
+  auto routine = reinterpret_cast<CheckInstallation>(dlsym(plugin, kCheckName.c_str()));
   if (!routine) failure = path + " does not export " + kCheckName;
   return routine;
 }

@@ -6,6 +6,7 @@
 #include <climits>
 #include <stdexcept>
 
+
 namespace kovax::cli {
 
 namespace {
@@ -20,11 +21,10 @@ void* openLibrary(const std::string& path, const char* what, const char* mend) {
   return handle;
 }
 
-template <class F>
-F symbol(void* library, const char* name) {
+void* symbol(void* library, const char* name) {
   void* address = dlsym(library, name);
   if (!address) throw std::runtime_error(std::string("the plug-in library does not export ") + name);
-  return reinterpret_cast<F>(address);
+  return address;
 }
 
 }  // namespace
@@ -42,13 +42,8 @@ PluginSession::PluginSession(bool registerEngine) {
   const std::string folder = libraryFolder();
   plugin_ = openLibrary(folder + "/kovax.so", "plug-in library",
                         "build it with 'cmake --build --preset native' and run kovax from build/native/bin");
-  getCas = symbol<GetCasRoutine>(plugin_, "KOVAX_GETCAS");
-  chkBreInst = symbol<ChkBreInstRoutine>(plugin_, "KOVAX_CHKBREINST");
-  initialize = symbol<InitializeRoutine>(plugin_, "KOVAX_INITIALIZE");
-  terminate = symbol<TerminateRoutine>(plugin_, "KOVAX_TERMINATE");
-  tavbre = symbol<TavbreRoutine>(plugin_, "KOVAX_TAVBRE");
-  breidl = symbol<BreidlRoutine>(plugin_, "KOVAX_BREIDL");
-  breflsh = symbol<BreflshRoutine>(plugin_, "KOVAX_BREFLSH");
+  // The routines' types and names both from their declarations.
+  ResolveRoutines(*this, [&](const std::string& name) { return symbol(plugin_, name.c_str()); });
   if (!registerEngine) return;
   engine_ = openLibrary(folder + "/zivare.so", "engine (ZivAre) library",
                         "the engine is not installed: build the target zivare");

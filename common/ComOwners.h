@@ -51,6 +51,32 @@ class SafeArray {
   // VT_DISPATCH elements with the element interface's IID.
   static SafeArray dispatchVector(ULONG elements, const IID& elementIid);
 
+  // A VT_R8 vector whose element k is valueAt(k). The array was just made and nothing
+  // else holds it: its data is written in place, without taking a lock.
+  template <class ValueAt>
+  static SafeArray doubles(ULONG count, const ValueAt& valueAt) {
+    SafeArray array = vector(VT_R8, count);
+    double* data = static_cast<double*>(array.get()->pvData);
+    for (ULONG k = 0; k < count; ++k) data[k] = valueAt(k);
+    return array;
+  }
+  static SafeArray doubles(const double* values, ULONG count) {
+    return doubles(count, [values](ULONG k) { return values[k]; });
+  }
+
+  // A VT_DISPATCH vector (element interface elementIid) whose element k is the object
+  // elementAt(k) answers; each element holds a reference of its own.
+  template <class ElementAt>
+  static SafeArray objects(const IID& elementIid, ULONG count, const ElementAt& elementAt) {
+    SafeArray array = dispatchVector(count, elementIid);
+    for (ULONG k = 0; k < count; ++k) {
+      auto index = static_cast<LONG>(k);
+      IDispatch* element = elementAt(k);
+      checkHr(SafeArrayPutElement(array.get(), &index, element));
+    }
+    return array;
+  }
+
   SAFEARRAY* get() const { return a_; }
   SAFEARRAY** put() {
     reset();

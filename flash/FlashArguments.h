@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "interfaces/HostStreamLayout.h"
+
 namespace kovax {
 
 // The four values of one property for the phases of a flash.
@@ -38,18 +40,5 @@ struct FlashArguments {
   int32_t updateStream;
   int32_t* status;
 };
-
-// Positions in the stream vector after the n component flows.
-namespace streamslot {
-inline constexpr int kTotalFlow = 0;
-inline constexpr int kTemperature = 1;
-inline constexpr int kPressure = 2;
-inline constexpr int kSpecificEnthalpy = 3;
-inline constexpr int kVapourFraction = 4;
-inline constexpr int kLiquidFraction = 5;
-inline constexpr int kSpecificEntropy = 6;
-inline constexpr int kDensity = 7;
-inline constexpr int kMolecularWeight = 8;
-}  // namespace streamslot
 
 }  // namespace kovax

@@ -1,14 +1,15 @@
 #include <string>
 
 #include "common/ComOwners.h"
-#include "flash/BreObjectCreation.h"
 #include "flash/FlashCodes.h"
 #include "flash/FlashFailure.h"
 #include "flash/FlashFeed.h"
 #include "flash/FlashReadBack.h"
+#include "flash/FlashStreamUpdate.h"
 #include "flash/KovaxFlashCalculate.h"
 #include "link/BreEnvironmentCache.h"
 #include "link/BreLinkState.h"
+#include "link/BreObjectCreation.h"
 
 namespace kovax {
 

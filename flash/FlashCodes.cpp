@@ -1,10 +1,13 @@
 #include "flash/FlashCodes.h"
 
 #include "flash/FlashArguments.h"
+#include "interfaces/HostFlashCodes.h"
 
 namespace kovax {
 
 namespace {
+
+using flashcode::Variable;
 
 // A duty (codes 1, 4) or entropy flow (code 6) spread over the total flow is added to the
 // feed's molar value; the engine takes the product's molar value per mol, not per kmol.
@@ -14,11 +17,26 @@ double productMolarValue(const double* stream, int32_t n, int specificSlot, doub
   return (molecularWeight * stream[n + specificSlot] + flowValue / totalFlow) / 1000.0;
 }
 
-FlashCodeLookup supported(int32_t type1, double value1, int32_t type2, double value2, bool vapourFractionSpec) {
-  FlashCodeLookup lookup;
-  lookup.supported = true;
-  lookup.spec = FlashSolveSpec{type1, value1, type2, value2, vapourFractionSpec};
-  return lookup;
+// One specified variable as Solve takes it: its type and its value.
+struct SolveValue {
+  int32_t type;
+  double value;
+};
+
+SolveValue solveValue(Variable variable, double value, const double* stream, int32_t n) {
+  using namespace solvetype;
+  switch (variable) {
+    case Variable::Temperature:
+      return {kTemperature, value};
+    case Variable::Pressure:
+      return {kPressure, value};
+    case Variable::VapourFraction:
+      return {kVapourFraction, value};
+    case Variable::HeatDuty:
+      return {kMolarEnthalpy, productMolarValue(stream, n, streamslot::kSpecificEnthalpy, value)};
+    default:  // the entropy flow; no supported code fixes the internal energy
+      return {kMolarEntropy, productMolarValue(stream, n, streamslot::kSpecificEntropy, value)};
+  }
 }
 
 FlashCodeLookup refused(const char* text) {
@@ -30,28 +48,16 @@ FlashCodeLookup refused(const char* text) {
 }  // namespace
 
 FlashCodeLookup LookUpFlashCode(int32_t flashCode, double spec1, double spec2, const double* stream, int32_t n) {
-  using namespace solvetype;
-  switch (flashCode) {
-    case 1:  // pressure, heat duty
-      return supported(kPressure, spec1, kMolarEnthalpy,
-                       productMolarValue(stream, n, streamslot::kSpecificEnthalpy, spec2), false);
-    case 2:  // temperature, pressure
-      return supported(kTemperature, spec1, kPressure, spec2, false);
-    case 3:  // pressure, vapour fraction
-      return supported(kPressure, spec1, kVapourFraction, spec2, true);
-    case 4:  // temperature, heat duty
-      return supported(kTemperature, spec1, kMolarEnthalpy,
-                       productMolarValue(stream, n, streamslot::kSpecificEnthalpy, spec2), false);
-    case 5:  // temperature, vapour fraction
-      return supported(kTemperature, spec1, kVapourFraction, spec2, true);
-    case 6:  // pressure, entropy flow
-      return supported(kPressure, spec1, kMolarEntropy,
-                       productMolarValue(stream, n, streamslot::kSpecificEntropy, spec2), false);
-    case 7:
-      return refused("Error in KOVAX_FLASHCALCULATE: P,U flash not supported by BRE");
-    default:
-      return refused("Error in KOVAX_FLASHCALCULATE: Invalid flash code");
-  }
+  const flashcode::FlashCode* code = flashcode::FlashCodeOf(flashCode);
+  if (!code) return refused("Error in KOVAX_FLASHCALCULATE: Invalid flash code");
+  if (!code->supported) return refused("Error in KOVAX_FLASHCALCULATE: P,U flash not supported by BRE");
+  const SolveValue first = solveValue(code->first, spec1, stream, n);
+  const SolveValue second = solveValue(code->second, spec2, stream, n);
+  FlashCodeLookup lookup;
+  lookup.supported = true;
+  lookup.spec = FlashSolveSpec{first.type, first.value, second.type, second.value,
+                               code->second == Variable::VapourFraction};
+  return lookup;
 }
 
 }  // namespace kovax

@@ -84,11 +84,8 @@ void ResetPhaseOutputs(const FlashArguments& args) {
 
 Variant FeedComposition(const FlashArguments& args, const BreLink& link, double totalFlow) {
   const auto m = static_cast<ULONG>(link.availableCount);
-  SafeArray fractions = SafeArray::vector(VT_R8, m);
-  // The array was just made here and nothing else holds it: its data is written in place.
-  double* z = static_cast<double*>(fractions.get()->pvData);
-  for (ULONG j = 0; j < m; ++j) z[j] = args.stream[link.hostIndexOfBre[j] - 1] / totalFlow;
-  return Variant::array(std::move(fractions), VT_R8);
+  return Variant::array(
+      SafeArray::doubles(m, [&](ULONG j) { return args.stream[link.hostIndexOfBre[j] - 1] / totalFlow; }), VT_R8);
 }
 
 }  // namespace kovax

@@ -36,9 +36,15 @@ void readValue(const ComPtr<IBreStream>& stream, LONG code, double* out) {
   comCall(stream, &IBreStream::GetValue, code, out);
 }
 
-bool compositionUsable(const FlashArguments& args, const SafeArray& fractions, LONG phase, ULONG m) {
-  // Exactly m: the array goes on to the calculator, which takes m fractions and no more.
-  if (fractions.holds(VT_R8) && fractions.size() == m) return true;
+}  // namespace
+
+Variant PhaseFractions(const FlashArguments& args, SafeArray&& fractions, LONG phase, ULONG m) {
+  if (fractions.holds(VT_R8) && fractions.size() >= m) {
+    // The calculator takes m fractions and no more: a longer answer goes on as its first m.
+    if (fractions.size() == m) return Variant::array(std::move(fractions), VT_R8);
+    SafeArrayData<double> data(fractions.get());
+    return Variant::array(SafeArray::doubles(data.data(), m), VT_R8);
+  }
   char text[256];
   if (!fractions.holds(VT_R8)) {
     std::snprintf(text, sizeof text,
@@ -53,8 +59,10 @@ bool compositionUsable(const FlashArguments& args, const SafeArray& fractions, L
                   static_cast<unsigned long>(m));
   }
   FailFlash(args, {text});
-  return false;
+  return Variant();
 }
+
+namespace {
 
 // One phase that is present (or incipient): composition, then enthalpy, entropy, volume
 // at the flash's own temperature and pressure, then value 11.
@@ -63,8 +71,8 @@ bool readPhase(const FlashArguments& args, const BreLink& link, const ComPtr<IBr
   const auto m = static_cast<ULONG>(link.availableCount);
   SafeArray received;
   comCall(stream, &IBreStream::GetComposition, slot.phase, received.put());
-  if (!compositionUsable(args, received, slot.phase, m)) return false;
-  Variant fractions = Variant::array(std::move(received), VT_R8);
+  Variant fractions = PhaseFractions(args, std::move(received), slot.phase, m);
+  if (V_VT(fractions.get()) == VT_EMPTY) return false;
   {
     SafeArrayData<double> data(V_ARRAY(fractions.get()));
     for (ULONG j = 0; j < m; ++j) slot.composition[link.hostIndexOfBre[j] - 1] = data[j];

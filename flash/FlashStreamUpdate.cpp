@@ -1,7 +1,9 @@
+#include "flash/FlashStreamUpdate.h"
+
 #include <cstdio>
 
 #include "flash/FlashFailure.h"
-#include "flash/FlashReadBack.h"
+#include "interfaces/HostFlashCodes.h"
 
 namespace kovax {
 
@@ -30,19 +32,10 @@ bool UpdateHostStream(const FlashArguments& args) {
     return false;
   }
 
-  switch (args.flashCode) {
-    case 1:
-    case 3:
-    case 6:
-      tail[kTemperature] = *args.temperature;
-      break;
-    case 4:
-    case 5:
-      tail[kPressure] = *args.pressure;
-      break;
-    default:  // code 2 fixed both
-      break;
-  }
+  // Only a solved flash gets here: its code is one of the table's.
+  const int freeSlot = flashcode::FreeStreamSlot(*flashcode::FlashCodeOf(args.flashCode));
+  if (freeSlot == kTemperature) tail[kTemperature] = *args.temperature;
+  if (freeSlot == kPressure) tail[kPressure] = *args.pressure;
   // Enthalpy and entropy on the same basis: molar value per unit of molecular weight.
   tail[kSpecificEnthalpy] = (v * *args.enthalpy.vapour + (1.0 - v) * *args.enthalpy.liquid) / molecularWeight;
   tail[kSpecificEntropy] = (v * *args.entropy.vapour + (1.0 - v) * *args.entropy.liquid) / molecularWeight;

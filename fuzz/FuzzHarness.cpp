@@ -7,9 +7,8 @@
 #include <limits>
 
 #include "engine/com/ZivAreControl.h"
-#include "host/KovaxGetCas.h"
 #include "hostsim/HostControl.h"
-#include "link/BreLinkLifecycle.h"
+#include "routines/KovaxRoutines.h"
 
 namespace kovax::fuzz {
 

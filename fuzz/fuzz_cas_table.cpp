@@ -6,9 +6,8 @@
 
 #include "common/KovaxCom.h"
 #include "fuzz/FuzzHarness.h"
-#include "host/KovaxGetCas.h"
 #include "hostsim/HostControl.h"
-#include "link/BreLinkLifecycle.h"
+#include "routines/KovaxRoutines.h"
 
 namespace {
 

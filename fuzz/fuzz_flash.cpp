@@ -12,12 +12,11 @@
 #include <vector>
 
 #include "fuzz/FuzzHarness.h"
-#include "host/HostServices.h"
-#include "host/HostWorkAreaLayout.h"
-#include "host/KovaxFlashRoutine.h"
 #include "hostsim/HostControl.h"
 #include "hostsim/HostWorkAreas.h"
-#include "link/BreLinkLifecycle.h"
+#include "interfaces/HostServices.h"
+#include "interfaces/HostWorkAreaLayout.h"
+#include "routines/KovaxRoutines.h"
 
 namespace {
 

@@ -9,9 +9,8 @@
 #include <vector>
 
 #include "fuzz/FuzzHarness.h"
-#include "host/KovaxPropertyRoutine.h"
 #include "hostsim/HostControl.h"
-#include "link/BreLinkLifecycle.h"
+#include "routines/KovaxRoutines.h"
 
 namespace {
 

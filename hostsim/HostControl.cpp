@@ -3,9 +3,9 @@
 
 #include <cstring>
 
-#include "host/HostServices.h"
 #include "hostsim/HostCatalogue.h"
 #include "hostsim/HostState.h"
+#include "interfaces/HostServices.h"
 
 using namespace kovax::hostsim;
 

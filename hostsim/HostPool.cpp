@@ -2,8 +2,8 @@
 // Blocks are never moved or freed, so every location handed out stays valid until reset.
 #include <cstring>
 
-#include "host/HostServices.h"
 #include "hostsim/HostState.h"
+#include "interfaces/HostServices.h"
 
 // Every block is 8-byte aligned so that its INTEGER and REAL*8 views line up.
 alignas(8) int32_t HOST_POOL[kHostPoolWords];

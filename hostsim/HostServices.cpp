@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "host/HostServices.h"
 #include "hostsim/HostState.h"
+#include "interfaces/HostServices.h"
 
 using namespace kovax::hostsim;
 

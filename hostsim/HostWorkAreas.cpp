@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "host/HostServices.h"
-#include "host/HostWorkAreaLayout.h"
+#include "interfaces/HostServices.h"
+#include "interfaces/HostWorkAreaLayout.h"
 
 namespace {
 

@@ -7,33 +7,14 @@
 #include <utility>
 
 #include "common/ComOwners.h"
-#include "host/BreDiagnostics.h"
+#include "diagnostics/BreDiagnostics.h"
 #include "link/BreLinkState.h"
 
 namespace kovax {
 
 namespace {
 
-constexpr int32_t kCalculationHostError = 4;
 constexpr std::size_t kNameCapacity = sizeof(BreEnvironment::name);  // with its terminating zero
-
-void reportBuildFailure(const char* text) {
-  BreWriteMessage(text);
-  BreRaiseHostError(kCalculationHostError);
-}
-
-// The engine's array of the given component objects: VT_DISPATCH, lower bound 0, each
-// element holding a reference of its own.
-template <class Element>
-SafeArray dispatchArray(const IID& elementIid, std::size_t count, const Element& elementAt) {
-  SafeArray array = SafeArray::dispatchVector(static_cast<ULONG>(count), elementIid);
-  for (std::size_t k = 0; k < count; ++k) {
-    auto index = static_cast<LONG>(k);
-    IDispatch* element = elementAt(k);
-    checkHr(SafeArrayPutElement(array.get(), &index, element));
-  }
-  return array;
-}
 
 // Creates the environment of `record`, loads its property package and gives it every
 // available component with the full set as its calculator. Each failure is reported here
@@ -48,7 +29,7 @@ void buildEnvironment(const BreLink& link, BreEnvironment& record) {
     Variant missing = Variant::missing();
     comCall(environments, &bre::IBreEnvironments::Add, *nameValue.get(), *missing.get(), record.environment.put());
   } catch (const ComError&) {
-    reportBuildFailure("Failed to create BRE environment");
+    BreFail({"Failed to create BRE environment"});
     return;
   }
 
@@ -62,7 +43,7 @@ void buildEnvironment(const BreLink& link, BreEnvironment& record) {
     // Made in a buffer of its own: the report must not need memory the build may have run out of.
     char text[sizeof kFailedPackageText + sizeof record.name];
     std::snprintf(text, sizeof text, "%s%s", kFailedPackageText, record.name);
-    reportBuildFailure(text);
+    BreFail({text});
     return;
   }
 
@@ -71,7 +52,8 @@ void buildEnvironment(const BreLink& link, BreEnvironment& record) {
     comCall(record.environment, &bre::IBreEnvironment::GetComponentList, list.put());
     const auto m = static_cast<std::size_t>(link.availableCount);
     Variant components = Variant::array(
-        dispatchArray(bre::IID_IBreComponent, m, [&](std::size_t k) { return link.breComponents[k].get(); }),
+        SafeArray::objects(bre::IID_IBreComponent, static_cast<ULONG>(m),
+                           [&](ULONG k) { return link.breComponents[k].get(); }),
         VT_DISPATCH);
     comCall(list, &bre::IBreComponentList::AddComponents, *components.get());
     components.clear();
@@ -84,7 +66,7 @@ void buildEnvironment(const BreLink& link, BreEnvironment& record) {
     record.componentSets = std::move(full);
     comCall(record.environment, &bre::IBreEnvironment::GetPhysProp, record.fullSet->physProp.put());
   } catch (const ComError&) {
-    reportBuildFailure("Failed to create BRE environment");
+    BreFail({"Failed to create BRE environment"});
   }
 }
 
@@ -113,7 +95,7 @@ HRESULT ApplyComponents(const BreLink& link, BreComponentSet& set) {
   SafeArray chosen;
   {
     SafeArrayData<IDispatch*> elements(all.get());
-    chosen = dispatchArray(IID_IDispatch, static_cast<std::size_t>(set.count), [&](std::size_t k) {
+    chosen = SafeArray::objects(IID_IDispatch, static_cast<ULONG>(set.count), [&](ULONG k) {
       const int32_t position = link.breIndexOfHost[static_cast<std::size_t>(set.hostIndices[k] - 1)];
       // An engine answering fewer components than it was given: never read past its array.
       if (position < 0 || static_cast<std::size_t>(position) >= available) {

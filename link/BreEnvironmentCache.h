@@ -5,13 +5,11 @@
 #include <cstdint>
 
 #include "common/ComPtr.h"
-#include "link/BreInterfaces.h"
+#include "interfaces/BreInterfaces.h"
+#include "interfaces/PluginMessages.h"
 #include "link/BreLink.h"
 
 namespace kovax {
-
-// The start of the text a package the engine could not load is reported with; the name follows.
-inline constexpr char kFailedPackageText[] = "Failed to load BRE property package ";
 
 // A host's package name as the engine knows it: at most 8 characters, cut at the first blank.
 struct PackageName {

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "common/ComOwners.h"
-#include "host/BreDiagnostics.h"
+#include "diagnostics/BreDiagnostics.h"
 #include "link/BreLinkState.h"
 
 namespace kovax {
@@ -120,9 +120,10 @@ BreLink::BreLink(int32_t n, const char* table) {
     const auto hostNumber = static_cast<int32_t>(i + 1);
     breIds[i] = ParseCasNumber(entry);
     if (breIds[i] == -1) {
-      // A CAS number too long for the engine's component numbers is one its database
-      // cannot hold: the host is told, as for any number the database lacks.
-      if (leadingInteger(entry) != 0) reportNotFound(hostNumber);
+      // No number (0, or -1 itself) writes nothing. A CAS number too long for the engine's
+      // component numbers is one its database cannot hold: the host is told, as for any
+      // number the database lacks.
+      if (!fitsEngineNumber(leadingInteger(entry))) reportNotFound(hostNumber);
       continue;
     }
     ComPtr<bre::IBreComponent> component = lookUpComponent(db, breIds[i]);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/ComPtr.h"
-#include "link/BreInterfaces.h"
+#include "interfaces/BreInterfaces.h"
 
 namespace kovax {
 

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "common/ComPtr.h"
-#include "link/BreInterfaces.h"
+#include "interfaces/BreInterfaces.h"
 #include "link/BreLink.h"
 
 namespace kovax {

@@ -1,8 +1,7 @@
 // COM start and stop, once per process, and the check that the engine is installed.
 #include "link/BreUtils.h"
 
-#include "common/FpGuard.h"
-#include "host/BreDiagnostics.h"
+#include "diagnostics/BreDiagnostics.h"
 
 namespace kovax {
 
@@ -47,21 +46,3 @@ void BreUninitializeCom() {
 int32_t BreComStarted() { return comStarted; }
 
 }  // namespace kovax
-
-KOVAX_EXTERN_C KOVAX_EXPORT void KOVAX_STDCALL KOVAX_CHKBREINST(int32_t* flag) {
-  kovax::FpGuard fpGuard;
-  *flag = 0;
-  try {
-    if (SUCCEEDED(kovax::BreCheckInstallation())) {
-      *flag = 1;
-      return;
-    }
-  } catch (...) {
-    // A check that could not be made (no memory for the registry lookup) answers "not
-    // installed"; nothing is thrown into the host.
-  }
-  try {
-    BreWriteMessage("Error in KOVAX_CHKBREINST");
-  } catch (...) {
-  }
-}

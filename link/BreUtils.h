@@ -3,7 +3,6 @@
 
 #include <cstdint>
 
-#include "common/KovaxCall.h"
 #include "common/KovaxCom.h"
 
 namespace kovax {
@@ -17,5 +16,3 @@ void BreUninitializeCom();
 int32_t BreComStarted();  // the comStarted flag
 
 }  // namespace kovax
-
-KOVAX_EXTERN_C KOVAX_EXPORT void KOVAX_STDCALL KOVAX_CHKBREINST(int32_t* flag);

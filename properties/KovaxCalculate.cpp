@@ -6,15 +6,16 @@
 #include <algorithm>
 #include <cstddef>
 #include <optional>
+#include <string>
 
 #include "common/ComError.h"
 #include "common/ComOwners.h"
 #include "common/ComPtr.h"
-#include "host/BreDiagnostics.h"
+#include "diagnostics/BreDiagnostics.h"
+#include "interfaces/BreInterfaces.h"
 #include "link/BreEnvironmentCache.h"
-#include "link/BreInterfaces.h"
 #include "link/BreLinkState.h"
-#include "properties/BreCompositionArray.h"
+#include "properties/BreComposition.h"
 #include "properties/BrePropertyCodes.h"
 
 namespace kovax {
@@ -22,12 +23,10 @@ namespace {
 
 constexpr int32_t kReportedFailure = 4;
 constexpr int32_t kGeneralFailure = 1;
-constexpr int32_t kCalculationHostError = 4;
 
 void reportFailure(const char* text, int32_t* status) {
-  BreWriteMessage(text);
   *status = kReportedFailure;
-  BreRaiseHostError(*status);
+  BreFail({text});
 }
 
 // Everything one request hands to each Calc operation in the same way.
@@ -158,14 +157,15 @@ void calculate(const char* name, int32_t code, int32_t phase, const int32_t* lis
 void reportGeneralFailure(const HRESULT* hr, int32_t* status) noexcept {
   *status = kGeneralFailure;
   try {
-    BreWriteMessage("Error in KOVAX_CALCULATE");
-    if (hr) BreWriteMessage(comErrorDescription(*hr).c_str());
+    if (hr) {
+      const std::string description = comErrorDescription(*hr);
+      BreFail({"Error in KOVAX_CALCULATE", description.c_str()});
+      return;
+    }
   } catch (...) {
+    // No memory for the description: the failure is still reported, without it.
   }
-  try {
-    BreRaiseHostError(kCalculationHostError);
-  } catch (...) {
-  }
+  BreFail({"Error in KOVAX_CALCULATE"});
 }
 
 }  // namespace

@@ -47,23 +47,17 @@ DoubleArrayArg::DoubleArrayArg(SAFEARRAY** array, std::size_t length, const char
 }
 
 SAFEARRAY* newDoubleArray(const double* values, std::size_t length) {
-  kovax::SafeArray out = kovax::SafeArray::vector(VT_R8, static_cast<ULONG>(length));
-  {
-    kovax::SafeArrayData<double> data(out.get());
-    for (std::size_t i = 0; i < length; ++i) data[i] = values[i];
-  }
-  return out.release();
+  return kovax::SafeArray::doubles(values, static_cast<ULONG>(length)).release();
 }
 
 SAFEARRAY* newComponentArray(const ComponentList& components, std::size_t length) {
-  kovax::SafeArray out = kovax::SafeArray::dispatchVector(static_cast<ULONG>(length), bre::IID_IBreComponent);
-  for (std::size_t i = 0; i < length; ++i) {
-    kovax::ComPtr<Component> c = Component::create(*components[i]);
-    LONG index = static_cast<LONG>(i);
-    IDispatch* element = static_cast<bre::IBreComponent*>(c.get());
-    kovax::checkHr(SafeArrayPutElement(out.get(), &index, element));  // the array adds its own reference
-  }
-  return out.release();
+  // Each new object is held only until the array has added its own reference.
+  kovax::ComPtr<Component> made;
+  return kovax::SafeArray::objects(bre::IID_IBreComponent, static_cast<ULONG>(length), [&](ULONG i) {
+           made = Component::create(*components[i]);
+           return static_cast<IDispatch*>(static_cast<bre::IBreComponent*>(made.get()));
+         })
+      .release();
 }
 
 ComponentList componentsOfVariant(const VARIANT& v, const char* what) {

@@ -7,9 +7,9 @@
 #include <atomic>
 
 #include "common/ComPtr.h"
-#include "link/BreInterfaces.h"
 #include "engine/com/Control.h"
 #include "engine/com/EngineErrors.h"
+#include "interfaces/BreInterfaces.h"
 
 // Every unused vtable slot of an interface answers E_NOTIMPL.
 #define ZIVARE_UNUSED_SLOT(n) \

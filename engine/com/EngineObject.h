@@ -4,7 +4,7 @@
 
 #include "engine/com/ComBoundary.h"
 #include "engine/com/ComObject.h"
-#include "link/BreInterfaces.h"
+#include "interfaces/BreInterfaces.h"
 
 namespace zivare::com {
 

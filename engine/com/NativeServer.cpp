@@ -7,7 +7,7 @@
 #include "engine/com/ClassFactory.h"
 #include "engine/com/InstallationKey.h"
 #include "engine/com/ZivAreControl.h"
-#include "link/BreInterfaces.h"
+#include "interfaces/BreInterfaces.h"
 
 namespace {
 

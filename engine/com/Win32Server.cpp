@@ -9,7 +9,7 @@
 #include "engine/com/ClassFactory.h"
 #include "engine/com/Control.h"
 #include "engine/com/InstallationKey.h"
-#include "link/BreInterfaces.h"
+#include "interfaces/BreInterfaces.h"
 
 namespace {
 

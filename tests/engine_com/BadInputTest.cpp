@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "engine/com/EngineErrors.h"
-#include "tests/engine_com/EngineSession.h"
+#include "tests/support/EngineSession.h"
 
 namespace engine_test {
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <optional>
 
-#include "tests/engine_com/EngineSession.h"
+#include "tests/support/EngineSession.h"
 
 namespace engine_test {
 namespace {

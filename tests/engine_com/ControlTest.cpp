@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "engine/com/ZivAreControl.h"
-#include "tests/engine_com/EngineSession.h"
+#include "tests/support/EngineSession.h"
 
 namespace engine_test {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/com/ZivAreControl.h"
-#include "tests/engine_com/EngineSession.h"
+#include "tests/support/EngineSession.h"
 
 namespace engine_test {
 namespace {

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "link/BreInterfaces.h"
+#include "interfaces/BreInterfaces.h"
 
 #if !defined(__GNUC__)
 #error "slot indices are read from member-function pointers in the Itanium C++ ABI"

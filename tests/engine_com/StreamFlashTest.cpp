@@ -8,7 +8,7 @@
 
 #include "engine/com/EngineErrors.h"
 #include "engine/thermo/equilibrium/Flash.h"
-#include "tests/engine_com/EngineSession.h"
+#include "tests/support/EngineSession.h"
 
 namespace engine_test {
 namespace {

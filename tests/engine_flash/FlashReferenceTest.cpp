@@ -18,7 +18,7 @@ const char* kSlotName[3] = {"vapour", "liquid1", "liquid2"};
 std::vector<std::string> caseIds() {
   std::vector<std::string> ids;
   const Table& t = flashResults();
-  for (const auto& row : t.rows) ids.push_back(row[t.column("case")]);
+  for (std::size_t r = 0; r < t.rows(); ++r) ids.push_back(t.text(r, t.column("case")));
   return ids;
 }
 
@@ -31,12 +31,12 @@ class ReferenceFlash : public ::testing::TestWithParam<std::string> {};
 TEST_P(ReferenceFlash, ReproducesTheReferenceState) {
   const std::string id = GetParam();
   const Table& t = flashResults();
-  const std::vector<std::string>* row = nullptr;
-  for (const auto& r : t.rows)
-    if (r[t.column("case")] == id) row = &r;
-  ASSERT_NE(row, nullptr);
-  auto col = [&](const char* name) { return (*row)[t.column(name)]; };
-  auto num = [&](const char* name) { return std::stod(col(name)); };
+  std::size_t row = t.rows();
+  for (std::size_t r = 0; r < t.rows(); ++r)
+    if (t.text(r, t.column("case")) == id) row = r;
+  ASSERT_LT(row, t.rows());
+  auto col = [&](const char* name) { return t.text(row, t.column(name)); };
+  auto num = [&](const char* name) { return t.number(row, t.column(name)); };
   const ReferenceMixture& rm = referenceMixture(col("mixture"), col("eos"));
   const FlashSpec a{specType(col("spec1")), num("value1")}, b{specType(col("spec2")), num("value2")};
   FlashResult r;
@@ -57,9 +57,9 @@ TEST_P(ReferenceFlash, ReproducesTheReferenceState) {
   expectRelative(r.S, num("S"), 1e-7, id + " S");
 
   const Table& ph = flashPhases();
-  for (const auto& p : ph.rows) {
-    if (p[ph.column("case")] != id) continue;
-    const std::string label = p[ph.column("phase")];
+  for (std::size_t p = 0; p < ph.rows(); ++p) {
+    if (ph.text(p, ph.column("case")) != id) continue;
+    const std::string label = ph.text(p, ph.column("phase"));
     const int slot = label == "vapour" ? 0 : label == "liquid1" ? 1 : 2;
     const FlashPhase& fp = r.phases[slot];
     ASSERT_TRUE(fp.present) << id << " " << label;
@@ -67,17 +67,17 @@ TEST_P(ReferenceFlash, ReproducesTheReferenceState) {
     const std::string w = id + " " + label + " ";
     for (auto [name, got] : std::map<std::string, double>{
              {"Z", st.Z}, {"V", st.V}, {"H", st.H}, {"S", st.S}, {"G", st.G}, {"Cp", st.Cp}, {"Cv", st.Cv}})
-      expectRelative(got, std::stod(p[ph.column(name)]), 1e-7, w + name);
+      expectRelative(got, ph.number(p, ph.column(name)), 1e-7, w + name);
   }
   const Table& cs = flashCompositions();
   std::map<std::string, std::size_t> seen;
-  for (const auto& c : cs.rows) {
-    if (c[cs.column("case")] != id) continue;
-    const std::string label = c[cs.column("phase")];
+  for (std::size_t c = 0; c < cs.rows(); ++c) {
+    if (cs.text(c, cs.column("case")) != id) continue;
+    const std::string label = cs.text(c, cs.column("phase"));
     const int slot = label == "vapour" ? 0 : label == "liquid1" ? 1 : 2;
     const std::size_t i = seen[label]++;
     ASSERT_LT(i, r.phases[slot].x.size()) << id << " " << label;
-    EXPECT_NEAR(r.phases[slot].x[i], std::stod(c[cs.column("x")]), 1e-7) << id << " " << label << " x" << i;
+    EXPECT_NEAR(r.phases[slot].x[i], cs.number(c, cs.column("x")), 1e-7) << id << " " << label << " x" << i;
   }
   expectConsistent(*rm.mixture, rm.z, r, a, b, id);
 }

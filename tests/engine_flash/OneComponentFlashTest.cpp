@@ -184,16 +184,16 @@ TEST(OneComponentFlash, SaturationTemperatureUpToTheCriticalPressure) {
 // extra temperatures of water, methane and propane): T-VF gives Psat, P-VF at Psat gives T,
 // and P-H at the middle of the reference dome gives T and half the feed as vapour.
 TEST(OneComponentFlash, ReferenceVapourPressures) {
-  const flashtest::Table t = flashtest::parseCsv(ref_pure_vapour_pressure_csv());
-  const int cEos = t.column("eos"), cCas = t.column("cas_int"), cName = t.column("name"), cT = t.column("T"),
-            cP = t.column("Psat"), cHL = t.column("H_liquid"), cHV = t.column("H_vapour");
+  const flashtest::Table t(ref_pure_vapour_pressure_csv(), "pure-vapour-pressure.csv");
+  const std::size_t cEos = t.column("eos"), cCas = t.column("cas_int"), cName = t.column("name"), cT = t.column("T"),
+                    cP = t.column("Psat"), cHL = t.column("H_liquid"), cHV = t.column("H_vapour");
   int rows = 0, wrong = 0;
   double worstP = 0, worstT = 0;
-  for (const auto& row : t.rows) {
-    const double T = std::stod(row[cT]), P = std::stod(row[cP]);
+  for (std::size_t row = 0; row < t.rows(); ++row) {
+    const double T = t.number(row, cT), P = t.number(row, cP);
     if (T < kLowestT) continue;
-    const Mixture& m = mixtureOf({std::stol(row[cCas])}, row[cEos] == "PR78" ? "PR" : "SRK");
-    const std::string where = row[cEos] + " " + row[cName] + " T=" + row[cT];
+    const Mixture& m = mixtureOf({t.integer(row, cCas)}, t.text(row, cEos) == "PR78" ? "PR" : "SRK");
+    const std::string where = t.text(row, cEos) + " " + t.text(row, cName) + " T=" + t.text(row, cT);
     const std::vector<double> z{1.0};
     const int failuresBefore = failuresSoFar();
     ++rows;
@@ -204,7 +204,7 @@ TEST(OneComponentFlash, ReferenceVapourPressures) {
       EXPECT_TRUE(relativelyClose(pvf.T, T, 1e-9)) << where << " P-VF: T " << pvf.T << " vs reference " << T;
       worstP = std::max(worstP, std::fabs(tvf.P / P - 1));
       worstT = std::max(worstT, std::fabs(pvf.T / T - 1));
-      const double hMid = 0.5 * (std::stod(row[cHL]) + std::stod(row[cHV]));
+      const double hMid = 0.5 * (t.number(row, cHL) + t.number(row, cHV));
       const FlashResult ph = flash(m, z, {SpecType::Pressure, P}, {SpecType::Enthalpy, hMid});
       EXPECT_TRUE(relativelyClose(ph.T, T, 1e-9)) << where << " P-H: T " << ph.T << " vs reference " << T;
       EXPECT_NEAR(ph.phases[0].amount, 0.5, 1e-6) << where << " P-H";

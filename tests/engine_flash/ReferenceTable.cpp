@@ -1,55 +1,27 @@
 #include "tests/engine_flash/ReferenceTable.h"
 
-#include <sstream>
 #include <stdexcept>
+
+#include "tests/support/ReferenceMixtures.h"
 
 const char* ref_flash_results_csv();
 const char* ref_flash_phases_csv();
 const char* ref_flash_compositions_csv();
-const char* ref_mixtures_csv();
 
 namespace flashtest {
 
 using namespace zivare::thermo;
 
-int Table::column(const std::string& name) const {
-  for (std::size_t i = 0; i < header.size(); ++i)
-    if (header[i] == name) return static_cast<int>(i);
-  throw std::runtime_error("reference table has no column " + name);
-}
-
-Table parseCsv(const char* text) {
-  Table t;
-  std::istringstream in(text);
-  std::string line;
-  bool first = true;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty()) continue;
-    std::vector<std::string> fields;
-    std::string field;
-    std::istringstream ls(line);
-    while (std::getline(ls, field, ',')) fields.push_back(field);
-    if (line.back() == ',') fields.emplace_back();
-    if (first)
-      t.header = fields;
-    else
-      t.rows.push_back(fields);
-    first = false;
-  }
-  return t;
-}
-
 const Table& flashResults() {
-  static const Table t = parseCsv(ref_flash_results_csv());
+  static const Table t(ref_flash_results_csv(), "flash-results.csv");
   return t;
 }
 const Table& flashPhases() {
-  static const Table t = parseCsv(ref_flash_phases_csv());
+  static const Table t(ref_flash_phases_csv(), "flash-phases.csv");
   return t;
 }
 const Table& flashCompositions() {
-  static const Table t = parseCsv(ref_flash_compositions_csv());
+  static const Table t(ref_flash_compositions_csv(), "flash-compositions.csv");
   return t;
 }
 
@@ -67,17 +39,15 @@ const ReferenceMixture& referenceMixture(const std::string& id, const std::strin
   const std::string key = id + "/" + eos;
   auto it = cache.find(key);
   if (it != cache.end()) return it->second;
-  static const Table mixtures = parseCsv(ref_mixtures_csv());
-  const int cMix = mixtures.column("mixture"), cCas = mixtures.column("cas_int"), cZ = mixtures.column("z");
+  const kovax::test::ReferenceMixture& data = kovax::test::referenceMixture(id);
   std::vector<const Component*> components;
   ReferenceMixture m;
-  for (const auto& row : mixtures.rows) {
-    if (row[cMix] != id) continue;
-    const Component* c = ComponentDatabase::instance().find(std::stol(row[cCas]));
-    if (!c) throw std::runtime_error("component " + row[cCas] + " missing from the engine's database");
+  for (long cas : data.casInts) {
+    const Component* c = ComponentDatabase::instance().find(cas);
+    if (!c) throw std::runtime_error("component " + std::to_string(cas) + " missing from the engine's database");
     components.push_back(c);
-    m.z.push_back(std::stod(row[cZ]));
   }
+  m.z = data.z;
   const PropertyPackage* package = PropertyPackage::find(eos == "PR78" ? "PR" : "SRK");
   if (!package) throw std::runtime_error("package for " + eos + " missing");
   m.mixture = std::make_unique<Mixture>(*package, components);

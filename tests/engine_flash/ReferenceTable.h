@@ -8,18 +8,13 @@
 #include <vector>
 
 #include "engine/thermo/equilibrium/Flash.h"
+#include "engine/thermo/model/Csv.h"
 #include "engine/thermo/model/Mixture.h"
 
 namespace flashtest {
 
-// One CSV table: header names and rows of text fields.
-struct Table {
-  std::vector<std::string> header;
-  std::vector<std::vector<std::string>> rows;
-  int column(const std::string& name) const;
-};
-Table parseCsv(const char* text);
-
+// The embedded reference tables, read by the engine's own CSV reader.
+using Table = zivare::thermo::CsvTable;
 const Table& flashResults();
 const Table& flashPhases();
 const Table& flashCompositions();

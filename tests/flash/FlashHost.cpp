@@ -4,9 +4,9 @@
 #include <numeric>
 
 #include "engine/com/ZivAreControl.h"
-#include "host/HostServices.h"
 #include "hostsim/HostControl.h"
-#include "tests/plugin/PluginRoutines.h"
+#include "interfaces/HostServices.h"
+#include "tests/support/PluginRoutines.h"
 
 namespace kovax::test {
 namespace {
@@ -220,7 +220,7 @@ void FlashHost::changeComponentListWithoutRegistering(const std::vector<std::str
 bool FlashHost::start(const std::vector<std::string>& casTexts, std::string* error) {
   std::string loadError;
   const PluginRoutines& plugin = pluginRoutines(&loadError);
-  if (!plugin.breflsh || !plugin.getcas || !plugin.terminate) {
+  if (!plugin.breflsh || !plugin.getCas || !plugin.terminate) {
     *error = "plug-in not usable:" + loadError;
     return false;
   }
@@ -230,7 +230,7 @@ bool FlashHost::start(const std::vector<std::string>& casTexts, std::string* err
     return false;
   }
   int32_t registered = 0;
-  plugin.getcas(&registered);
+  plugin.getCas(&registered);
   if (registered != 1) {
     *error = "KOVAX_GETCAS did not register the component list";
     return false;

@@ -8,7 +8,6 @@
 const char* ref_flash_results_csv();
 const char* ref_flash_phases_csv();
 const char* ref_flash_compositions_csv();
-const char* ref_mixtures_csv();
 
 namespace kovax::test {
 namespace {
@@ -57,33 +56,12 @@ std::map<std::string, ReferenceFlash> loadFlashes() {
   return all;
 }
 
-std::map<std::string, ReferenceMixture> loadMixtures() {
-  std::map<std::string, ReferenceMixture> all;
-  const CsvTable t(ref_mixtures_csv(), "mixtures.csv");
-  const std::size_t mix = t.column("mixture"), cas = t.column("cas"), casInt = t.column("cas_int"),
-                    z = t.column("z");
-  for (std::size_t r = 0; r < t.rows(); ++r) {
-    ReferenceMixture& m = all[t.text(r, mix)];
-    m.cas.push_back(t.text(r, cas));
-    m.casInts.push_back(t.integer(r, casInt));
-    m.z.push_back(t.number(r, z));
-  }
-  return all;
-}
-
 }  // namespace
 
 const ReferenceFlash& referenceFlash(const std::string& caseId) {
   static const std::map<std::string, ReferenceFlash> all = loadFlashes();
   auto it = all.find(caseId);
   if (it == all.end()) throw std::runtime_error("no reference flash " + caseId);
-  return it->second;
-}
-
-const ReferenceMixture& referenceMixture(const std::string& id) {
-  static const std::map<std::string, ReferenceMixture> all = loadMixtures();
-  auto it = all.find(id);
-  if (it == all.end()) throw std::runtime_error("no reference mixture " + id);
   return it->second;
 }
 

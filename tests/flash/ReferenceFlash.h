@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ReferenceMixtures.h"
+
 namespace kovax::test {
 
 struct ReferencePhase {
@@ -22,12 +24,5 @@ struct ReferenceFlash {
 };
 
 const ReferenceFlash& referenceFlash(const std::string& caseId);  // e.g. "ng10/PR78/TP-1"
-
-struct ReferenceMixture {
-  std::vector<std::string> cas;  // with hyphens, as a host holds them
-  std::vector<long> casInts;
-  std::vector<double> z;
-};
-const ReferenceMixture& referenceMixture(const std::string& id);  // "ng10", "water-hc", ...
 
 }  // namespace kovax::test

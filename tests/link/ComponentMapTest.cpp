@@ -7,8 +7,8 @@
 #include "engine/com/ZivAreControl.h"
 #include "link/BreEnvironmentCache.h"
 #include "link/BreLink.h"
-#include "link/BreLinkLifecycle.h"
 #include "link/BreLinkState.h"
+#include "routines/KovaxRoutines.h"
 #include "tests/support/EngineFixture.h"
 
 namespace kovax::test {
@@ -81,6 +81,16 @@ TEST_F(ComponentMapTest, EntriesWithoutANumberAreSkippedSilentlyAndUnknownNumber
   EXPECT_EQ(transcript(),
             (std::vector<std::string>{"Information: Component number 3 in component list not found in ZivAre database",
                                       "Information: Component number 4 in component list not found in ZivAre database"}));
+}
+
+// -1 is what an entry without a number maps to, so an entry that reads as -1 is no number
+// either: it is not looked up and nothing is written, whatever its spelling.
+TEST_F(ComponentMapTest, AnEntryReadAsMinusOneIsNoNumberAndWritesNothing) {
+  ASSERT_EQ(initialize({"-1", "  -0001", "-1X", "74828"}), 0);
+  EXPECT_EQ(link().breIds, (std::vector<int32_t>{-1, -1, -1, 74828}));
+  EXPECT_EQ(link().available, (std::vector<uint8_t>{0, 0, 0, 1}));
+  EXPECT_EQ(ZivAreControl_CallCount("Item"), 1);
+  EXPECT_EQ(transcript(), std::vector<std::string>{});
 }
 
 TEST_F(ComponentMapTest, EveryByteOfTheTableCountsAndNothingElse) {

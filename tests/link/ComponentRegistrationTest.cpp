@@ -2,15 +2,15 @@
 // link started from it.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
-#include "host/HostServices.h"
-#include "host/KovaxGetCas.h"
 #include "engine/com/ZivAreControl.h"
 #include "hostsim/HostControl.h"
-#include "link/BreLinkLifecycle.h"
+#include "interfaces/HostServices.h"
 #include "link/BreLinkState.h"
+#include "routines/KovaxRoutines.h"
 #include "tests/support/EngineFixture.h"
 
 namespace kovax::test {
@@ -163,14 +163,41 @@ TEST_F(ComponentRegistrationTest, ATableThereIsNoRoomForLeavesTheContextUnregist
   id = 0;
   ASSERT_NE(HostSim_AllocateBlock(left - 2, &id), 0);
   EXPECT_EQ(registerComponents(), 0);
-  EXPECT_EQ(transcript(), std::vector<std::string>{"Error in KOVAX_GETCAS: the host's pool has no room for a block of "
-                                                   "8 words; the component list cannot be registered"});
+  EXPECT_EQ(transcript(), concat({{"Error in KOVAX_GETCAS: the host's pool has no room for a block of 8 words; the "
+                                   "component list cannot be registered"},
+                                  hostErrorLines(4)}));
   EXPECT_EQ(poolWord(HostSim_BlockLocation(HostSim_ContextBlockId()) + kHostSimRegistrationWord), 0);
   // The next call starts the registration again rather than following a half-made one.
   HostSim_ClearCaptures();
   EXPECT_EQ(registerComponents(), 0);
-  EXPECT_EQ(transcript(), std::vector<std::string>{"Error in KOVAX_GETCAS: the host's pool has no room for a block of "
-                                                   "2 words; the component list cannot be registered"});
+  EXPECT_EQ(transcript(), concat({{"Error in KOVAX_GETCAS: the host's pool has no room for a block of 2 words; the "
+                                   "component list cannot be registered"},
+                                  hostErrorLines(4)}));
+}
+
+// Every refusal of the registration itself is a calculation failure to the host: its text,
+// then host error 4.
+TEST_F(ComponentRegistrationTest, ARegistrationThatCannotBeMadeIsRefusedWithHostError4) {
+  setHostComponents({"74-82-8"});
+  ASSERT_EQ(registerComponents(), 1);
+  const int32_t tableIdWord = registrationLocation() + 1;
+  const int32_t table = poolWord(tableIdWord);
+  HostSim_ClearCaptures();
+  poolWord(tableIdWord) = 987654;  // a table block the host does not have
+  EXPECT_EQ(registerComponents(), 0);
+  EXPECT_EQ(transcript(), concat({{"Error in KOVAX_GETCAS: the host's pool has no block with ID 987654; the "
+                                   "component list cannot be registered"},
+                                  hostErrorLines(4)}));
+  poolWord(tableIdWord) = table;
+
+  HostSim_ClearCaptures();
+  setHostComponents({"74-82-8"});
+  HOST_PROPCTL[12] = std::numeric_limits<int32_t>::max() / 4 + 1;
+  EXPECT_EQ(registerComponents(), 0);
+  EXPECT_EQ(HostSim_CallCount(HOST_SERVICE_NEWBLOCK), 0);
+  EXPECT_EQ(transcript(), concat({{"Error in KOVAX_GETCAS: 536870912 components are too many for a CAS table in "
+                                   "the host's pool"},
+                                  hostErrorLines(4)}));
 }
 
 TEST_F(ComponentRegistrationTest, ANegativeHostCountAllocatesNothingAndIsRefused) {

@@ -8,11 +8,11 @@
 #include "common/KovaxCom.h"
 #include "engine/com/ZivAreControl.h"
 #include "hostsim/HostControl.h"
-#include "link/BreLinkLifecycle.h"
 #include "link/BreLinkState.h"
 #include "link/BreUtils.h"
-#include "tests/host/InstallationKey.h"
+#include "routines/KovaxRoutines.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/InstallationKey.h"
 
 namespace kovax::test {
 namespace {

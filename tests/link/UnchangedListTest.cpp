@@ -8,8 +8,8 @@
 #include "common/KovaxCom.h"
 #include "engine/com/ZivAreControl.h"
 #include "hostsim/HostControl.h"
-#include "link/BreLinkLifecycle.h"
 #include "link/BreLinkState.h"
+#include "routines/KovaxRoutines.h"
 #include "tests/support/AllocationHooks.h"
 #include "tests/support/EngineFixture.h"
 

@@ -10,7 +10,7 @@
 
 #include "common/KovaxCom.h"
 #include "tests/support/AllocationHooks.h"
-#include "tests/platform/CountedObjects.h"
+#include "tests/support/CountedObjects.h"
 
 namespace kovax::test {
 namespace {

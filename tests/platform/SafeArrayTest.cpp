@@ -6,7 +6,7 @@
 #include <ostream>
 
 #include "common/KovaxCom.h"
-#include "tests/platform/CountedObjects.h"
+#include "tests/support/CountedObjects.h"
 
 namespace kovax::test {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "common/KovaxCom.h"
-#include "tests/platform/CountedObjects.h"
+#include "tests/support/CountedObjects.h"
 
 namespace kovax::test {
 namespace {

@@ -78,7 +78,7 @@ void PropertyTest::setComponents(const std::vector<std::string>& names) {
 
 void PropertyTest::startLink() {
   int32_t ready = -1;
-  routines_->getcas(&ready);
+  routines_->getCas(&ready);
   ASSERT_EQ(ready, 1) << ::testing::PrintToString(transcript());
   HostSim_ClearCaptures();
 }

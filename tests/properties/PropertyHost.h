@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/plugin/PluginRoutines.h"
+#include "tests/support/PluginRoutines.h"
 
 namespace kovax::test {
 

@@ -16,9 +16,8 @@
 #include "common/ComError.h"
 #include "common/KovaxCom.h"
 #include "engine/com/ZivAreControl.h"
-#include "host/KovaxGetCas.h"
 #include "hostsim/HostControl.h"
-#include "link/BreLinkLifecycle.h"
+#include "routines/KovaxRoutines.h"
 #include "tests/reliability/GuardedRequests.h"
 #include "tests/support/EngineFixture.h"
 

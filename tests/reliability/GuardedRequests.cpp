@@ -2,11 +2,10 @@
 
 #include <cstring>
 
-#include "host/HostServices.h"
-#include "host/KovaxFlashRoutine.h"
-#include "host/KovaxPropertyRoutine.h"
 #include "hostsim/HostControl.h"
 #include "hostsim/HostWorkAreas.h"
+#include "interfaces/HostServices.h"
+#include "routines/KovaxRoutines.h"
 #include "tests/support/HostTranscript.h"
 
 namespace kovax::test {

@@ -13,11 +13,10 @@
 #include "common/ComCall.h"
 #include "common/ComOwners.h"
 #include "common/KovaxCom.h"
-#include "host/KovaxFlashRoutine.h"
-#include "host/KovaxPropertyRoutine.h"
 #include "hostsim/HostControl.h"
 #include "hostsim/HostWorkAreas.h"
 #include "link/BreEnvironmentCache.h"
+#include "routines/KovaxRoutines.h"
 #include "tests/support/AllocationHooks.h"
 #include "tests/support/EngineFixture.h"
 

@@ -1,15 +1,13 @@
 #include "tests/support/EngineFixture.h"
 
-#include <cstdio>
 
 #include "common/ComError.h"
 #include "engine/com/ZivAreControl.h"
 #include "hostsim/HostControl.h"
-#include "host/KovaxGetCas.h"
 #include "link/BreEnvironmentCache.h"
-#include "link/BreLinkLifecycle.h"
 #include "link/BreLinkState.h"
 #include "link/BreUtils.h"
+#include "routines/KovaxRoutines.h"
 
 namespace kovax::test {
 
@@ -29,12 +27,6 @@ const std::vector<const char*>& engineOperations() {
       "CalcComponent", "CalcComponent_dT", "CalcInterPhase", "CalcInterPhase_dT", "Create:Stream", "Create:Flash",
       "PutEnvironment", "PutComposition", "GetComposition", "GetPhaseValue", "GetValue", "Solve"};
   return operations;
-}
-
-std::string hrText(HRESULT hr) {
-  char text[16];
-  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
-  return text;
 }
 
 void EngineFixture::SetUp() {

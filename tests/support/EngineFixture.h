@@ -20,7 +20,8 @@
 #include <vector>
 
 #include "common/ComPtr.h"
-#include "link/BreInterfaces.h"
+#include "interfaces/BreInterfaces.h"
+#include "tests/support/EngineSession.h"
 #include "tests/support/HostTranscript.h"
 
 namespace kovax::test {
@@ -54,6 +55,5 @@ class EngineFixture : public ::testing::Test {
 
 // Every operation name the engine's control API counts.
 const std::vector<const char*>& engineOperations();
-std::string hrText(HRESULT hr);  // "0x80004003"
 
 }  // namespace kovax::test

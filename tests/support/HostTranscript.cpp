@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "diagnostics/HostErrorLines.h"
 #include "hostsim/HostControl.h"
 
 namespace kovax::test {
@@ -30,6 +31,12 @@ std::vector<std::string> terminalTexts() {
   return lines;
 }
 
+std::vector<std::string> printedLines() {
+  std::vector<std::string> lines;
+  for (int32_t i = 0; i < HostSim_PrintedCount(); ++i) lines.emplace_back(HostSim_PrintedLine(i));
+  return lines;
+}
+
 std::vector<std::string> transcript() {
   std::vector<std::string> out;
   int32_t history = 0;
@@ -52,23 +59,9 @@ std::vector<std::string> transcript() {
 }
 
 std::vector<std::string> hostErrorLines(int32_t code) {
+  const HostErrorLines printed = HostErrorLinesOf(code);
   std::vector<std::string> lines;
-  switch (code) {
-    case 2:
-      lines = {"RURAVE IS NOT INSTALLED: ITS REGISTRY KEY WAS NOT FOUND ON THIS MACHINE.",
-               "THE RURAVE PROPERTY METHOD CANNOT BE USED WITHOUT IT.",
-               "PLEASE INSTALL RURAVE, THEN RUN THE SIMULATION AGAIN."};
-      break;
-    case 3:
-      lines = {"FAILED TO INITIALIZE RURAVE.", "PLEASE VERIFY THAT RURAVE INSTALLATION IS OK."};
-      break;
-    case 4:
-      lines = {"ERROR IN RURAVE CALCULATIONS."};
-      break;
-    default:
-      lines = {"TERMINAL ERROR IN RURAVE CALCULATIONS."};
-  }
-  for (auto& line : lines) line = kHostErrorPrefix + line;
+  for (int i = 0; i < printed.count; ++i) lines.push_back(kHostErrorPrefix + std::string(printed.lines[i]));
   return lines;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <functional>
+#include <vector>
 
 #include "tests/thermo/ReferenceData.h"
 
@@ -61,6 +62,32 @@ TEST_P(Identities, EnthalpyEntropyAndGibbsEnergyAgree) {
   EXPECT_DOUBLE_EQ(h.dT, H.dT);
   EXPECT_DOUBLE_EQ(sv.value, S.value);
   EXPECT_DOUBLE_EQ(sv.dT, S.dT);
+}
+
+// What a flash takes from one evaluation (the stable root beside ln phi on a pinned root; H
+// and S beside the phase identification) is what the calls that ask for it alone answer.
+TEST_P(Identities, WhatOneEvaluationAlsoReportsIsWhatItsOwnCallAnswers) {
+  const double* z = ref.z.data();
+  const Root root = rootOfPhase(s.phase);
+  double Zs = 0;
+  const Root stableRoot = m.stableRoot(s.T, s.P, z, &Zs);
+  for (Root pinned : {Root::Vapour, Root::Liquid, Root::Stable}) {
+    std::vector<double> lnPhi(m.size());
+    StableRoot stable;
+    m.lnPhiIterate(s.T, s.P, z, pinned, lnPhi.data(), nullptr, nullptr, nullptr, &stable);
+    EXPECT_EQ(stable.Z, Zs) << static_cast<int>(pinned);
+    EXPECT_EQ(stable.root, stableRoot) << static_cast<int>(pinned);
+  }
+  ValueWithDerivative H, S, h, sv;
+  const PhaseIdentity both = m.phaseIdentity(s.T, s.P, z, root, &H, &S);
+  const PhaseIdentity alone = m.phaseIdentity(s.T, s.P, z, root);
+  m.enthalpyEntropy(s.T, s.P, z, root, &h, &sv);
+  EXPECT_EQ(both.pip, alone.pip);
+  EXPECT_EQ(both.V, alone.V);
+  EXPECT_EQ(H.value, h.value);
+  EXPECT_EQ(H.dT, h.dT);
+  EXPECT_EQ(S.value, sv.value);
+  EXPECT_EQ(S.dT, sv.dT);
 }
 
 TEST_P(Identities, EveryMixtureDerivativeMatchesDifferences) {

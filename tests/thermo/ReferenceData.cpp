@@ -5,11 +5,12 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "tests/support/ReferenceMixtures.h"
+
 const char* ref_pure_properties_csv();
 const char* ref_pure_vapour_pressure_csv();
 const char* ref_mixture_properties_csv();
 const char* ref_mixture_lnphi_csv();
-const char* ref_mixtures_csv();
 
 namespace zivare::thermo::test {
 
@@ -45,20 +46,18 @@ Root rootOfName(const std::string& root) {
 int phaseOfRoot(const std::string& root) { return rootOfName(root) == Root::Vapour ? 0 : 1; }
 
 const ReferenceMixture& referenceMixture(const std::string& id) {
-  static const std::map<std::string, ReferenceMixture> all = [] {
-    std::map<std::string, ReferenceMixture> m;
-    const CsvTable t(ref_mixtures_csv(), "mixtures.csv");
-    const std::size_t mix = t.column("mixture"), cas = t.column("cas_int"), z = t.column("z");
-    for (std::size_t r = 0; r < t.rows(); ++r) {
-      const Component* c = ComponentDatabase::instance().find(t.integer(r, cas));
-      if (!c) throw std::runtime_error("component " + t.text(r, cas) + " is not in the database");
-      auto& entry = m[t.text(r, mix)];
-      entry.components.push_back(c);
-      entry.z.push_back(t.number(r, z));
-    }
-    return m;
-  }();
-  return all.at(id);
+  static std::map<std::string, ReferenceMixture> built;
+  auto it = built.find(id);
+  if (it != built.end()) return it->second;
+  const kovax::test::ReferenceMixture& data = kovax::test::referenceMixture(id);
+  ReferenceMixture m;
+  for (long cas : data.casInts) {
+    const Component* c = ComponentDatabase::instance().find(cas);
+    if (!c) throw std::runtime_error("component " + std::to_string(cas) + " is not in the database");
+    m.components.push_back(c);
+  }
+  m.z = data.z;
+  return built.emplace(id, std::move(m)).first->second;
 }
 
 Mixture pureMixture(const std::string& eos, long casInt) {

@@ -115,7 +115,17 @@ std::vector<double> checkedFeed(const Mixture& mixture, const std::vector<double
 void finish(const Mixture& mixture, double T, double P, equilibrium::FlashWorkspace& ws, FlashResult& r) {
   r.T = T;
   r.P = P;
-  equilibrium::labelPhases(mixture, T, P, ws, r);
+  // Each phase evaluated once for both its label and its share of the feed's H and S.
+  PhaseIdentity ids[equilibrium::kMaxPhases];
+  double H = 0, S = 0;
+  for (int k = 0; k < ws.nPhases; ++k) {
+    const equilibrium::PhaseWork& p = ws.phase[k];
+    ValueWithDerivative hk, sk;
+    ids[k] = mixture.phaseIdentity(T, P, p.x.data(), p.root, &hk, &sk);
+    H += p.beta * hk.value;
+    S += p.beta * sk.value;
+  }
+  equilibrium::labelPhases(mixture, T, P, ws, r, ids);
   // Three liquids (the equation of state's answer far below the components' triple points)
   // have no slots: the vapour's would hold a liquid that a client evaluates as a vapour.
   const auto& ph = r.phases;
@@ -124,7 +134,8 @@ void finish(const Mixture& mixture, double T, double P, equilibrium::FlashWorksp
     throw ThermoError(ThermoError::Kind::Unsupported, "the flash found three liquid phases and no vapour at T=" +
                                                           formatNumber(T) + " K, P=" + formatNumber(P) +
                                                           " Pa; the engine reports a vapour and at most two liquids");
-  equilibrium::overallHS(mixture, T, P, ws, &r.H, &r.S);
+  r.H = H;
+  r.S = S;
   r.iterations = ws.iterations;
 }
 

@@ -22,12 +22,29 @@ void setSinglePhase(const double* z, FlashWorkspace& ws) {
   std::copy(z, z + ws.n, ws.phase[0].x.begin());
 }
 
-// Pins each phase to the root it converged on, so later evaluations cannot switch.
+// Pins each phase to its stable root, so later evaluations cannot switch. Where the last
+// evaluation of a phase, at its present composition, was on that root already, its ln phi
+// stand and only the label is set.
 void pinRoots(const Mixture& mixture, double T, double P, FlashWorkspace& ws) {
   for (int k = 0; k < ws.nPhases; ++k) {
     PhaseWork& p = ws.phase[k];
+    if (p.stableKnown && p.stable.Z == p.Z && p.zEvaluated == p.Z &&
+        std::equal(p.x.begin(), p.x.end(), p.xEvaluated.begin())) {
+      p.root = p.stable.root;
+      continue;
+    }
     p.Z = mixture.lnPhiIterate(T, P, p.x.data(), Root::Stable, p.lnPhi.data(), nullptr, nullptr, &p.root);
+    p.stableKnown = p.dLnPhidTKnown = false;  // what is kept is not of this evaluation
   }
+}
+
+// The feed alone, pinned to its stable root from the stability test's own evaluation of it
+// (which tested it on the stable root).
+void pinFeed(FlashWorkspace& ws) {
+  PhaseWork& p = ws.phase[0];
+  std::copy(ws.lnPhiTested.begin(), ws.lnPhiTested.begin() + static_cast<std::ptrdiff_t>(ws.n), p.lnPhi.begin());
+  p.Z = ws.zTested;
+  p.root = ws.rootTested;
 }
 
 // Starts a split of z into the feed-like phase 0 and the trial phase 1. The K values are
@@ -38,9 +55,9 @@ bool startFromTrial(const Mixture& mixture, double T, double P, const double* z,
                     FlashWorkspace& ws) {
   const std::size_t n = ws.n;
   ws.nPhases = 2;
-  double* lnPhiFeed = ws.lnPhiSaved.data();
+  // The stability test has just evaluated the feed on its stable root.
+  const double* lnPhiFeed = ws.lnPhiTested.data();
   double* lnPhiTrial = ws.lnPhiTrial.data();
-  mixture.lnPhiIterate(T, P, z, Root::Stable, lnPhiFeed);
   mixture.lnPhiIterate(T, P, trial, Root::Stable, lnPhiTrial);
   for (std::size_t i = 0; i < n; ++i) ws.K[i] = z[i] > 0 ? std::exp(lnPhiFeed[i] - lnPhiTrial[i]) : 1;
   ws.phase[0].root = ws.phase[1].root = Root::Stable;
@@ -168,7 +185,7 @@ bool flashTPWithin(const Mixture& mixture, const double* z, double T, double P, 
   setSinglePhase(z, ws);
   double tm;
   if (!findInstability(mixture, T, P, z, Root::Stable, ws, ws.trial.data(), &tm)) {
-    pinRoots(mixture, T, P, ws);
+    pinFeed(ws);
     return true;
   }
   // From the trial that showed the instability; failing that, from the stationary point it

@@ -8,7 +8,9 @@ FlashWorkspace::FlashWorkspace(std::size_t size) : n(size) {
   const std::size_t m = 2 * n + 2;
   // Vectors first, zeroed as every solver expects; then the matrices (each phase's
   // composition Jacobian and the Newton matrix), which every user fills before reading.
-  const std::size_t vectors = kMaxPhases * 3 * n + 15 * m, matrices = kMaxPhases * n * n + m * m;
+  // Five vectors per phase, two kept splits, sixteen of scratch.
+  const std::size_t vectors = kMaxPhases * 5 * n + 2 * kMaxPhases * n + 16 * m;
+  const std::size_t matrices = kMaxPhases * n * n + m * m;
   pool_.reset(new double[vectors + matrices]);
   std::fill_n(pool_.get(), vectors, 0.0);
   double* next = pool_.get();
@@ -21,15 +23,17 @@ FlashWorkspace::FlashWorkspace(std::size_t size) : n(size) {
     p.x = take(n);
     p.lnPhi = take(n);
     p.dLnPhidT = take(n);
+    p.xEvaluated = take(n);
+    p.lnX = take(n);
   }
   for (auto* v : {&K, &K2, &lnK, &delta, &deltaPrev, &w, &d, &lnPhiTrial, &lnPhiSaved, &trial, &moles, &grad, &step,
-                  &sens, &lnFeed})
+                  &sens, &lnFeed, &lnPhiTested})
     *v = take(m);
+  for (auto& x : backup.x) x = take(n);
+  for (auto& x : backup2.x) x = take(n);
   for (auto& p : phase) p.jac = take(n * n);
   hess = take(m * m);
   pivots.assign(m, 0);
-  for (auto& x : backup.x) x.assign(n, 0);
-  for (auto& x : backup2.x) x.assign(n, 0);
 }
 
 void saveSplit(const FlashWorkspace& ws, Split& split) {
@@ -37,7 +41,7 @@ void saveSplit(const FlashWorkspace& ws, Split& split) {
   for (int k = 0; k < kMaxPhases; ++k) {
     split.beta[k] = ws.phase[k].beta;
     split.root[k] = ws.phase[k].root;
-    split.x[k].assign(ws.phase[k].x.begin(), ws.phase[k].x.end());
+    std::copy(ws.phase[k].x.begin(), ws.phase[k].x.end(), split.x[k].begin());
   }
 }
 

@@ -40,19 +40,29 @@ struct PhaseWork {
   Root root = Root::Stable;
   double Z = 0;
   Doubles x, lnPhi, dLnPhidT, jac;
+  // The stable root at xEvaluated, where an evaluation with the Jacobian recorded it: the
+  // root a converged phase is pinned to, known without evaluating it again. With it ln x
+  // (of the fractions above zero), which Newton's G and fugacity gaps both take.
+  bool stableKnown = false;
+  StableRoot stable;
+  double zEvaluated = 0;  // the Z that evaluation was on, its Jacobian's
+  // dLnPhidT as evaluated beside the phase's H and S, on the Z given (fixedSplitSensitivity).
+  bool dLnPhidTKnown = false;
+  double zOfDLnPhidT = 0;
+  Doubles xEvaluated, lnX;
 };
 
-// The converged split at one (T, P).
+// The converged split at one (T, P); its compositions lie in the workspace that holds it.
 struct Split {
   int nPhases = 1;
   std::array<double, kMaxPhases> beta{};
   std::array<Root, kMaxPhases> root{};
-  std::array<std::vector<double>, kMaxPhases> x;
+  std::array<Doubles, kMaxPhases> x;
 };
 
 // Buffers for one flash, sized once for the mixture and reused by every iteration. The
-// buffers of doubles share one allocation: a flash that ends at its stability test
-// costs little more than the test.
+// buffers of doubles, the kept splits' compositions among them, share one allocation: a
+// flash that ends at its stability test costs little more than the test.
 struct FlashWorkspace {
   explicit FlashWorkspace(std::size_t n);
   FlashWorkspace(const FlashWorkspace&) = delete;
@@ -67,6 +77,11 @@ struct FlashWorkspace {
   Doubles K, K2, lnK, delta, deltaPrev, w, d, lnPhiTrial, lnPhiSaved, trial;
   Doubles hess, grad, step, moles, sens;
   Doubles lnFeed;  // ln z of the phase a stability test is testing
+  // ln phi of the phase the last stability test tested, on the root asked, with its Z and
+  // which root that is: the feed's own evaluation, kept for the split or the answer.
+  Doubles lnPhiTested;
+  double zTested = 0;
+  Root rootTested = Root::Vapour;
   std::vector<int> pivots;
   Split backup;   // a converged split kept while a larger one is tried
   Split backup2;  // the outer loop's last split, the next T-P flash's start

@@ -24,8 +24,9 @@ double phaseIdentificationParameter(const Mixture& mixture, double T, double P, 
   return mixture.phaseIdentity(T, P, x, root).pip;
 }
 
-bool loneLiquid(const Mixture& mixture, double T, double P, const double* x, Root root) {
-  const PhaseIdentity id = mixture.phaseIdentity(T, P, x, root);
+namespace {
+
+bool liquidByIdentity(const Mixture& mixture, double T, double P, const PhaseIdentity& id) {
   if (!(id.pip > 1)) return false;
   // a(T) of the mixture from the cubic at the phase's own volume, so that the test needs
   // nothing but what the phase identification gives.
@@ -35,7 +36,13 @@ bool loneLiquid(const Mixture& mixture, double T, double P, const double* x, Roo
   return a / (b * RT) > c.omegaA / c.omegaB;
 }
 
-void phaseSlots(const Mixture& mixture, double T, double P, const FlashWorkspace& ws, int* slotOf) {
+// phaseSlots below, with the phases' identities given (ids) or evaluated where needed.
+void slotsOf(const Mixture& mixture, double T, double P, const FlashWorkspace& ws, const PhaseIdentity* ids,
+             int* slotOf) {
+  auto identity = [&](int k) {
+    return ids ? ids[k] : mixture.phaseIdentity(T, P, ws.phase[k].x.data(), ws.phase[k].root);
+  };
+  auto lone = [&](int k) { return liquidByIdentity(mixture, T, P, identity(k)); };
   const int water = waterIndex(mixture);
   auto richerInWater = [&](int a, int b) { return ws.phase[a].x[water] > ws.phase[b].x[water]; };
   auto denser = [&](int a, int b) {
@@ -43,18 +50,14 @@ void phaseSlots(const Mixture& mixture, double T, double P, const FlashWorkspace
   };
   auto heavierLiquid = [&](int a, int b) { return water >= 0 ? richerInWater(a, b) : denser(a, b); };
   if (ws.nPhases == 1) {
-    slotOf[0] = loneLiquid(mixture, T, P, ws.phase[0].x.data(), ws.phase[0].root) ? 1 : 0;
+    slotOf[0] = lone(0) ? 1 : 0;
   } else if (ws.nPhases == 2) {
     // Two liquids where water is present and both are liquid-like; in any mixture where
     // each alone would be called a liquid (a second liquid at low temperature is no vapour).
     bool bothLiquid = false;
     if (mayFormTwoLiquids(mixture))
-      bothLiquid =
-          phaseIdentificationParameter(mixture, T, P, ws.phase[0].x.data(), ws.phase[0].root) > 1 &&
-          phaseIdentificationParameter(mixture, T, P, ws.phase[1].x.data(), ws.phase[1].root) > 1;
-    if (!bothLiquid)
-      bothLiquid = loneLiquid(mixture, T, P, ws.phase[0].x.data(), ws.phase[0].root) &&
-                   loneLiquid(mixture, T, P, ws.phase[1].x.data(), ws.phase[1].root);
+      bothLiquid = identity(0).pip > 1 && identity(1).pip > 1;
+    if (!bothLiquid) bothLiquid = lone(0) && lone(1);
     if (bothLiquid) {
       const bool firstHeavier = heavierLiquid(0, 1);
       slotOf[0] = firstHeavier ? 2 : 1;
@@ -75,10 +78,21 @@ void phaseSlots(const Mixture& mixture, double T, double P, const FlashWorkspace
   }
 }
 
-void labelPhases(const Mixture& mixture, double T, double P, const FlashWorkspace& ws, FlashResult& result) {
+}  // namespace
+
+bool loneLiquid(const Mixture& mixture, double T, double P, const double* x, Root root) {
+  return liquidByIdentity(mixture, T, P, mixture.phaseIdentity(T, P, x, root));
+}
+
+void phaseSlots(const Mixture& mixture, double T, double P, const FlashWorkspace& ws, int* slotOf) {
+  slotsOf(mixture, T, P, ws, nullptr, slotOf);
+}
+
+void labelPhases(const Mixture& mixture, double T, double P, const FlashWorkspace& ws, FlashResult& result,
+                 const PhaseIdentity* identities) {
   const std::size_t n = ws.n;
   int slotOf[kMaxPhases] = {-1, -1, -1};
-  phaseSlots(mixture, T, P, ws, slotOf);
+  slotsOf(mixture, T, P, ws, identities, slotOf);
   for (auto& p : result.phases) p = FlashPhase{};
   for (int k = 0; k < ws.nPhases; ++k) {
     FlashPhase& out = result.phases[slotOf[k]];

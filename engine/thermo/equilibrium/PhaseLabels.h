@@ -32,7 +32,9 @@ bool loneLiquid(const Mixture& mixture, double T, double P, const double* x, Roo
 // Slot (0 vapour, 1 first liquid, 2 second liquid) of each phase of the workspace split.
 void phaseSlots(const Mixture& mixture, double T, double P, const FlashWorkspace& ws, int* slotOf);
 
-// Puts the workspace split into the result's slots with the engine's labels.
-void labelPhases(const Mixture& mixture, double T, double P, const FlashWorkspace& ws, FlashResult& result);
+// Puts the workspace split into the result's slots with the engine's labels. identities,
+// where given, are those of the workspace's phases (on their roots), already evaluated.
+void labelPhases(const Mixture& mixture, double T, double P, const FlashWorkspace& ws, FlashResult& result,
+                 const PhaseIdentity* identities = nullptr);
 
 }  // namespace zivare::thermo::equilibrium

@@ -24,13 +24,17 @@ constexpr double kTinyAmount = 1e-13;   // a phase this small has vanished
 // material balance keeps constant: with ref_i the ln fugacities of a phase of the split the
 // terms are small, and differences of G down to about 1e-17 survive rounding -- next to a
 // critical point the steps change G by less than 1e-12.
+// Whether phase p's ln x are those of its present fractions.
+bool lnXCurrent(const PhaseWork& p) { return p.stableKnown && std::equal(p.x.begin(), p.x.end(), p.xEvaluated.begin()); }
+
 double gibbsEnergy(const FlashWorkspace& ws, const double* ref) {
   double g = 0;
   for (int k = 0; k < ws.nPhases; ++k) {
     const PhaseWork& p = ws.phase[k];
+    const bool cached = lnXCurrent(p);
     double gk = 0;
     for (std::size_t i = 0; i < ws.n; ++i)
-      if (p.x[i] > 0) gk += p.x[i] * (std::log(p.x[i]) + p.lnPhi[i] - ref[i]);
+      if (p.x[i] > 0) gk += p.x[i] * ((cached ? p.lnX[i] : std::log(p.x[i])) + p.lnPhi[i] - ref[i]);
     g += p.beta * gk;
   }
   return g;
@@ -67,11 +71,17 @@ double maxFugacityGap(const double* z, const FlashWorkspace& ws, double* g) {
   const std::size_t n = ws.n;
   double worst = 0;
   const PhaseWork& ref = ws.phase[0];
+  const bool refCached = lnXCurrent(ref);
   for (int k = 1; k < ws.nPhases; ++k) {
     const PhaseWork& ph = ws.phase[k];
+    const bool cached = lnXCurrent(ph);
     for (std::size_t i = 0; i < n; ++i) {
       double r = 0;
-      if (z[i] > 0) r = std::log(ph.x[i]) + ph.lnPhi[i] - std::log(ref.x[i]) - ref.lnPhi[i];
+      if (z[i] > 0) {
+        const double lnXk = cached && ph.x[i] > 0 ? ph.lnX[i] : std::log(ph.x[i]);
+        const double lnX0 = refCached && ref.x[i] > 0 ? ref.lnX[i] : std::log(ref.x[i]);
+        r = lnXk + ph.lnPhi[i] - lnX0 - ref.lnPhi[i];
+      }
       if (g) g[(k - 1) * n + i] = r;
       worst = std::max(worst, std::fabs(r));
     }
@@ -219,8 +229,17 @@ SplitStatus newton(const Mixture& mixture, const double* z, double T, double P, 
 void evaluatePhases(const Mixture& mixture, double T, double P, FlashWorkspace& ws, bool jacobian, bool dT) {
   for (int k = 0; k < ws.nPhases; ++k) {
     PhaseWork& p = ws.phase[k];
+    // Newton's evaluations also note the stable root: the last of them is at the answer.
     p.Z = mixture.lnPhiIterate(T, P, p.x.data(), p.root, p.lnPhi.data(), dT ? p.dLnPhidT.data() : nullptr,
-                        jacobian ? p.jac.data() : nullptr);
+                               jacobian ? p.jac.data() : nullptr, nullptr, jacobian ? &p.stable : nullptr);
+    p.stableKnown = jacobian;
+    p.dLnPhidTKnown = false;  // as far as a later step can tell: dT here is with the Jacobian
+    if (jacobian) {
+      p.zEvaluated = p.Z;
+      std::copy(p.x.begin(), p.x.end(), p.xEvaluated.begin());
+      for (std::size_t i = 0; i < ws.n; ++i)
+        if (p.x[i] > 0) p.lnX[i] = std::log(p.x[i]);
+    }
   }
 }
 
@@ -292,24 +311,27 @@ std::size_t buildHessian(const double* z, FlashWorkspace& ws) {
   const std::size_t m = n * static_cast<std::size_t>(p - 1);
   double* H = ws.hess.data();
   maxFugacityGap(z, ws, ws.grad.data());
-  auto A = [&](int k, std::size_t i, std::size_t j) {
-    const PhaseWork& ph = ws.phase[k];
+  // Block (k, l) is A_0 + [k == l] A_k with A_k = (d ln phi / d n - 1 + diag(1 / x)) / beta_k
+  // of phase k; a component absent from the feed has an identity row and column.
+  auto A = [&](const PhaseWork& ph, std::size_t i, std::size_t j) {
     double v = ph.jac[i * n + j] - 1;
     if (i == j) v += 1 / ph.x[i];
     return v / ph.beta;
   };
+  const PhaseWork& p0 = ws.phase[0];
   for (int k = 1; k < p; ++k)
-    for (int l = 1; l < p; ++l)
-      for (std::size_t i = 0; i < n; ++i)
+    for (int l = 1; l < p; ++l) {
+      const PhaseWork& pk = ws.phase[k];
+      for (std::size_t i = 0; i < n; ++i) {
+        double* row = H + ((k - 1) * n + i) * m + (l - 1) * n;
         for (std::size_t j = 0; j < n; ++j) {
-          const std::size_t r = (k - 1) * n + i, c = (l - 1) * n + j;
-          double v;
           if (z[i] <= 0 || z[j] <= 0)
-            v = (r == c) ? 1 : 0;
+            row[j] = (k == l && i == j) ? 1 : 0;
           else
-            v = A(0, i, j) + (k == l ? A(k, i, j) : 0);
-          H[r * m + c] = v;
+            row[j] = A(p0, i, j) + (k == l ? A(pk, i, j) : 0);
         }
+      }
+    }
   return m;
 }
 

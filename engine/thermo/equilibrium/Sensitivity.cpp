@@ -11,15 +11,22 @@
 
 namespace zivare::thermo::equilibrium {
 
-Sensitivity fixedSplitSensitivity(const Mixture& mixture, double T, double P, const FlashWorkspace& ws, bool wrtT) {
+Sensitivity fixedSplitSensitivity(const Mixture& mixture, double T, double P, FlashWorkspace& ws, bool wrtT) {
   const int p = ws.nPhases;
   Sensitivity out;
   // Each phase at fixed composition; the same evaluation gives the split's H and S.
   const double h = wrtT ? 0 : 1e-6 * P;
   for (int k = 0; k < p; ++k) {
-    const PhaseWork& ph = ws.phase[k];
+    PhaseWork& ph = ws.phase[k];
     ValueWithDerivative H, S;
-    mixture.enthalpyEntropy(T, P, ph.x.data(), ph.root, &H, &S);
+    if (wrtT && p > 1) {
+      // ln phi itself is discarded: the phase's own stay as they are.
+      ph.zOfDLnPhidT =
+          mixture.enthalpyEntropy(T, P, ph.x.data(), ph.root, &H, &S, ws.lnPhiTrial.data(), ph.dLnPhidT.data());
+      ph.dLnPhidTKnown = true;
+    } else {
+      mixture.enthalpyEntropy(T, P, ph.x.data(), ph.root, &H, &S);
+    }
     out.H += ph.beta * H.value;
     out.S += ph.beta * S.value;
     if (wrtT) {
@@ -42,8 +49,23 @@ void addReequilibration(const Mixture& mixture, const double* z, double T, doubl
   const double R = kGasConstant;
   if (p == 1) return;
   const double h = wrtT ? 0 : 1e-6 * P;
-  // ln phi and its T derivative of every phase, with the Jacobians the Newton system needs.
-  evaluatePhases(mixture, T, P, ws, true, true);
+  // ln phi and its T derivative of every phase, with the Jacobians the Newton system needs:
+  // where Newton's last evaluation of every phase was at its present composition and root,
+  // those Jacobians stand and only the T derivatives are evaluated.
+  bool jacobiansCurrent = true;
+  for (int k = 0; k < p; ++k) {
+    const PhaseWork& ph = ws.phase[k];
+    jacobiansCurrent = jacobiansCurrent && ph.stableKnown && ph.zEvaluated == ph.Z &&
+                       std::equal(ph.x.begin(), ph.x.end(), ph.xEvaluated.begin());
+  }
+  for (int k = 0; k < p && jacobiansCurrent; ++k) {
+    PhaseWork& ph = ws.phase[k];
+    if (ph.dLnPhidTKnown && ph.zOfDLnPhidT == ph.zEvaluated && ph.Z == ph.zEvaluated) continue;
+    ph.Z = mixture.lnPhiIterate(T, P, ph.x.data(), ph.root, ph.lnPhi.data(), ph.dLnPhidT.data());
+    // A root pinned by its label can be a different Z (two roots within 1e-12 of each other).
+    jacobiansCurrent = ph.Z == ph.zEvaluated;
+  }
+  if (!jacobiansCurrent) evaluatePhases(mixture, T, P, ws, true, true);
   // Right-hand side: -d(ln f_k - ln f_0)/dX at fixed phase compositions.
   double* rhs = ws.sens.data();
   if (wrtT) {

@@ -19,8 +19,9 @@ Sensitivity sensitivity(const Mixture& mixture, const double* z, double T, doubl
 
 // The two parts of sensitivity, for a caller that may not need the second: H, S and their
 // derivatives with the phases' compositions and amounts held (dBeta zero), then the terms of
-// the phases re-equilibrating added to dH, dS and dBeta.
-Sensitivity fixedSplitSensitivity(const Mixture& mixture, double T, double P, const FlashWorkspace& ws, bool wrtT);
+// the phases re-equilibrating added to dH, dS and dBeta. Along T the first also leaves each
+// phase's d ln phi / dT in the workspace, from the evaluation that gives its H, for the second.
+Sensitivity fixedSplitSensitivity(const Mixture& mixture, double T, double P, FlashWorkspace& ws, bool wrtT);
 void addReequilibration(const Mixture& mixture, const double* z, double T, double P, FlashWorkspace& ws, bool wrtT,
                         Sensitivity& out);
 

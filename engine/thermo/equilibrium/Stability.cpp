@@ -111,8 +111,8 @@ bool newtonStationary(const Mixture& mixture, Root trialRoot, double T, double P
 
 void tangentPlaneReference(const Mixture& mixture, double T, double P, const double* z, Root root, double* d,
                            FlashWorkspace& ws) {
-  mixture.lnPhiIterate(T, P, z, root, ws.lnPhiTrial.data());
-  for (std::size_t i = 0; i < ws.n; ++i) d[i] = z[i] > 0 ? std::log(z[i]) + ws.lnPhiTrial[i] : -1e300;
+  ws.zTested = mixture.lnPhiIterate(T, P, z, root, ws.lnPhiTested.data(), nullptr, nullptr, &ws.rootTested);
+  for (std::size_t i = 0; i < ws.n; ++i) d[i] = z[i] > 0 ? std::log(z[i]) + ws.lnPhiTested[i] : -1e300;
 }
 
 namespace {

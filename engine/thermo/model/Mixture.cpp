@@ -226,14 +226,14 @@ double Mixture::lnPhi(double T, double P, const double* x, Root root, double* ln
 }
 
 double Mixture::lnPhiIterate(double T, double P, const double* x, Root root, double* lnPhi, double* dLnPhidT,
-                             double* dLnPhidn, Root* rootTaken) const {
+                             double* dLnPhidn, Root* rootTaken, StableRoot* stable) const {
   checkTemperature(T);
   checkPressure(P);
-  return lnPhiOfMixing(T, P, x, root, lnPhi, dLnPhidT, dLnPhidn, rootTaken);
+  return lnPhiOfMixing(T, P, x, root, lnPhi, dLnPhidT, dLnPhidn, rootTaken, stable);
 }
 
 double Mixture::lnPhiOfMixing(double T, double P, const double* x, Root root, double* lnPhi, double* dLnPhidT,
-                              double* dLnPhidn, Root* rootTaken) const {
+                              double* dLnPhidn, Root* rootTaken, StableRoot* stable) const {
   ScratchBuffer ws(MixtureModel::workspaceSize(*this));
   MixingState st;
   MixtureModel::mix(*this, T, P, x, dLnPhidT != nullptr, ws.data(), st);
@@ -246,6 +246,10 @@ double Mixture::lnPhiOfMixing(double T, double P, const double* x, Root root, do
   }
   if (dLnPhidn) MixtureModel::lnPhiCompositionJacobian(*this, st, Z, dLnPhidn);
   if (rootTaken) *rootTaken = rootOf(st, Z);
+  if (stable) {
+    stable->Z = root == Root::Stable ? Z : MixtureModel::chooseRoot(*this, st, Root::Stable);
+    stable->root = rootOf(st, stable->Z);
+  }
   return Z;
 }
 
@@ -260,6 +264,22 @@ void Mixture::enthalpyEntropy(double T, double P, const double* x, Root root, Va
   const BulkJets<1> j = MixtureModel::bulk<1>(*this, st, MixtureModel::chooseRoot(*this, st, root));
   if (H) *H = {j.H.value(), j.H.derivative()};
   if (S) *S = {j.S.value(), j.S.derivative()};
+}
+
+double Mixture::enthalpyEntropy(double T, double P, const double* x, Root root, ValueWithDerivative* H,
+                                ValueWithDerivative* S, double* lnPhi, double* dLnPhidT) const {
+  checkTemperature(T);
+  checkPressure(P);
+  checkComposition(*this, x);
+  ScratchBuffer ws(MixtureModel::workspaceSize(*this));
+  MixingState st;
+  MixtureModel::mix(*this, T, P, x, true, ws.data(), st);
+  const double Z = MixtureModel::chooseRoot(*this, st, root);
+  const BulkJets<1> j = MixtureModel::bulk<1>(*this, st, Z);
+  if (H) *H = {j.H.value(), j.H.derivative()};
+  if (S) *S = {j.S.value(), j.S.derivative()};
+  MixtureModel::lnPhi<1>(*this, st, MixtureModel::rootJets<1>(*this, st, Z), lnPhi, dLnPhidT);
+  return Z;
 }
 
 void MixtureModel::lnPhiCompositionJacobian(const Mixture& m, const MixingState& st, double Z, double* jac) {
@@ -284,22 +304,25 @@ void MixtureModel::lnPhiCompositionJacobian(const Mixture& m, const MixingState&
   const double FnV = -gV, FBV = -gBV - a * fBV / T, FDV = -fV / T, FVV = -gVV - a * fVV / T;
   const double dPdV = -RT * FVV - RT / (V * V);
   const std::size_t n = st.n;
-  // The diagonal holds dP/dn_i (constant T, V) until row i is written; rows go in
-  // ascending order and write only j >= i, so no extra storage is needed.
+  // Per component, once: D_i = dD/dn_i and dP/dn_i (constant T, V). Each entry is then
+  // F_ij + 1 + dP_i dP_j / (RT dP/dV), summed in the order of its formula.
+  ScratchBuffer scratch(2 * n);
+  double* D = scratch.data();
+  double* dP = D + n;
   for (std::size_t i = 0; i < n; ++i) {
-    const double Di = 2.0 * st.s[i] * st.psi[i];
-    jac[i * n + i] = RT * (1.0 / V - (FnV + FBV * m.b_[i] + FDV * Di));
+    D[i] = 2.0 * st.s[i] * st.psi[i];
+    dP[i] = RT * (1.0 / V - (FnV + FBV * m.b_[i] + FDV * D[i]));
   }
   const double scale = 1.0 / (RT * dPdV);
+  const double* bv = m.b_.data();
+  const double* s = st.s;
   for (std::size_t i = 0; i < n; ++i) {
-    const double bi = m.b_[i], Di = 2.0 * st.s[i] * st.psi[i], dPi = jac[i * n + i];
+    const double bi = bv[i], Di = D[i], dPi = dP[i], si = s[i];
     const double* row = &m.oneMinusKij_[i * n];
     for (std::size_t j = i; j < n; ++j) {
-      const double bj = m.b_[j], Dj = 2.0 * st.s[j] * st.psi[j];
-      const double dPj = j == i ? dPi : jac[j * n + j];
-      const double Fij =
-          FnB * (bi + bj) + FBD * (bi * Dj + bj * Di) + FBB * bi * bj + FD * 2.0 * row[j] * st.s[i] * st.s[j];
-      jac[i * n + j] = jac[j * n + i] = Fij + 1.0 + dPi * dPj * scale;
+      const double bj = bv[j], Dj = D[j];
+      const double Fij = FnB * (bi + bj) + FBD * (bi * Dj + bj * Di) + FBB * bi * bj + FD * 2.0 * row[j] * si * s[j];
+      jac[i * n + j] = jac[j * n + i] = Fij + 1.0 + dPi * dP[j] * scale;
     }
   }
 }

@@ -26,6 +26,13 @@ enum class Root { Vapour, Liquid, Stable };
 // Engine phase numbers: 0 vapour, 1 first liquid, 2 second liquid.
 Root rootOfPhase(int phase);  // ThermoError(InvalidInput) for any other number
 
+// The stable root of one composition: its Z and which root it is (Vapour where it is the
+// largest root, Liquid otherwise).
+struct StableRoot {
+  double Z = 0;
+  Root root = Root::Vapour;
+};
+
 struct ValueWithDerivative {
   double value = 0;
   double dT = 0;  // exact temperature derivative at constant P and composition
@@ -69,8 +76,11 @@ class Mixture {
   // lnPhi for a solver's iterates, whose compositions come from its own arithmetic: T and P
   // are checked, the fractions one by one are not; a composition gone non-finite is still
   // refused (ThermoError(InvalidInput)), from the covolume it gives.
+  // stable, where given, receives the stable root at the same (T, P, x) with its label as
+  // rootTaken gives it: a solver that iterated on a pinned root learns from its last
+  // evaluation whether that root is the stable one, without evaluating again.
   double lnPhiIterate(double T, double P, const double* x, Root root, double* lnPhi, double* dLnPhidT = nullptr,
-                      double* dLnPhidn = nullptr, Root* rootTaken = nullptr) const;
+                      double* dLnPhidn = nullptr, Root* rootTaken = nullptr, StableRoot* stable = nullptr) const;
 
   // Which root the stable phase at (T, P, x) is on, as rootTaken above, from one mixing
   // evaluation and no fugacities; checks as lnPhiIterate. Z and Zvapour, where given, receive the stable root's Z
@@ -81,8 +91,17 @@ class Mixture {
   void enthalpyEntropy(double T, double P, const double* x, Root root, ValueWithDerivative* H,
                        ValueWithDerivative* S) const;
 
+  // The same with ln phi and d ln phi / dT of the phase on that root (as lnPhiIterate gives
+  // them), from the one mixing evaluation; returns Z.
+  double enthalpyEntropy(double T, double P, const double* x, Root root, ValueWithDerivative* H,
+                         ValueWithDerivative* S, double* lnPhi, double* dLnPhidT) const;
+
   // The phase identification parameter of one phase with its volume and covolume.
   PhaseIdentity phaseIdentity(double T, double P, const double* x, Root root) const;
+  // The same with the phase's molar H and S (as enthalpyEntropy gives them), from the one
+  // mixing evaluation: what a flash's answer needs of each phase.
+  PhaseIdentity phaseIdentity(double T, double P, const double* x, Root root, ValueWithDerivative* H,
+                              ValueWithDerivative* S) const;
 
   // The engine's property codes (value and exact T derivative). A code an operation does
   // not support, a phase other than 0..2, a non-finite or non-positive T or P, or a
@@ -100,7 +119,7 @@ class Mixture {
  private:
   friend class MixtureModel;
   double lnPhiOfMixing(double T, double P, const double* x, Root root, double* lnPhi, double* dLnPhidT,
-                       double* dLnPhidn, Root* rootTaken) const;
+                       double* dLnPhidn, Root* rootTaken, StableRoot* stable = nullptr) const;
   const PropertyPackage* package_;
   std::vector<const Component*> components_;
   // Per-component constants (a_c, b, m) and the (1 - k_ij) matrix, set up once.

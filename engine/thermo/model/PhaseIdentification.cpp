@@ -5,15 +5,9 @@
 
 namespace zivare::thermo {
 
-PhaseIdentity Mixture::phaseIdentity(double T, double P, const double* x, Root root) const {
-  checkTemperature(T);
-  checkPressure(P);
-  checkComposition(*this, x);
-  ScratchBuffer ws(MixtureModel::workspaceSize(*this));
-  MixingState st;
-  MixtureModel::mix(*this, T, P, x, true, ws.data(), st);
-  const double Z = MixtureModel::chooseRoot(*this, st, root);
-  const CubicForm& c = *form_;
+namespace {
+
+PhaseIdentity identityOf(const CubicForm& c, const MixingState& st, double T, double P, double Z) {
   const double R = kGasConstant, a = st.a[0], da = st.a[1], b = st.b;
   const double V = Z * R * T / P;
   // Venkatarathnam and Oellrich (2011), Fluid Phase Equilib. 301, 225:
@@ -28,6 +22,29 @@ PhaseIdentity Mixture::phaseIdentity(double T, double P, const double* x, Root r
   out.V = V;
   out.covolume = b;
   return out;
+}
+
+}  // namespace
+
+PhaseIdentity Mixture::phaseIdentity(double T, double P, const double* x, Root root) const {
+  return phaseIdentity(T, P, x, root, nullptr, nullptr);
+}
+
+PhaseIdentity Mixture::phaseIdentity(double T, double P, const double* x, Root root, ValueWithDerivative* H,
+                                     ValueWithDerivative* S) const {
+  checkTemperature(T);
+  checkPressure(P);
+  checkComposition(*this, x);
+  ScratchBuffer ws(MixtureModel::workspaceSize(*this));
+  MixingState st;
+  MixtureModel::mix(*this, T, P, x, true, ws.data(), st);
+  const double Z = MixtureModel::chooseRoot(*this, st, root);
+  if (H || S) {
+    const BulkJets<1> j = MixtureModel::bulk<1>(*this, st, Z);
+    if (H) *H = {j.H.value(), j.H.derivative()};
+    if (S) *S = {j.S.value(), j.S.derivative()};
+  }
+  return identityOf(*form_, st, T, P, Z);
 }
 
 }  // namespace zivare::thermo

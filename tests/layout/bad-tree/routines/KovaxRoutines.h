@@ -1,0 +1,2 @@
+// Stands for the routines' header in the tree the check is tried on.
+#pragma once
