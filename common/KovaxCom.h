@@ -2,7 +2,9 @@
 #pragma once
 
 #if defined(_WIN32)
+// windows.h first, in a block of its own: the OLE headers build on its definitions.
 #include <windows.h>
+
 #include <ole2.h>
 #include <oleauto.h>
 #else
