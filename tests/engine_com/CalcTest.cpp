@@ -47,12 +47,12 @@ void expectSame(HRESULT hrValue, double value, HRESULT hrDerivative, double deri
 class CalcAgainstCore : public ::testing::TestWithParam<const char*> {
  protected:
   void SetUp() override {
-    gas_ = referenceMixture("ng10");
+    gas_ = engineFeed("ng10");
     calc_ = session_.calculator(GetParam(), gas_.cas);
     core_.emplace(coreMixture(GetParam(), gas_.cas));
   }
   Session session_;
-  ReferenceMixture gas_;
+  EngineFeed gas_;
   ComPtr<bre::IPhysProp> calc_;
   std::optional<Mixture> core_;
 };

@@ -20,7 +20,7 @@ bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 class StreamFlash : public ::testing::Test {
  protected:
   void SetUp() override {
-    gas_ = referenceMixture("ng10");
+    gas_ = engineFeed("ng10");
     env_ = session_.environment("PR", gas_.cas);
     stream_ = createEngineObject<bre::IBreStream>(bre::CLSID_BreStream);
     flash_ = createEngineObject<bre::IBreFlash>(bre::CLSID_BreFlash);
@@ -45,7 +45,7 @@ class StreamFlash : public ::testing::Test {
   }
 
   Session session_;
-  ReferenceMixture gas_;
+  EngineFeed gas_;
   ComPtr<bre::IBreEnvironment> env_;
   ComPtr<bre::IBreStream> stream_;
   ComPtr<bre::IBreFlash> flash_;

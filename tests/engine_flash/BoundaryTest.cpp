@@ -88,7 +88,7 @@ double balanceGap(const FlashResult& r, const std::vector<double>& z) {
 
 class Boundaries : public ::testing::TestWithParam<Case> {
  protected:
-  const ReferenceMixture& rm() const { return referenceMixture(GetParam().mixture, GetParam().eos); }
+  const ReferenceFeed& rm() const { return referenceFeed(GetParam().mixture, GetParam().eos); }
 
   FlashResult tp(double T, double P) const {
     return flash(*rm().mixture, rm().z, {SpecType::Temperature, T}, {SpecType::Pressure, P});

@@ -67,7 +67,7 @@ class Consistency : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Consistency, EveryAnswerIsItsOwnTPFlash) {
   const Case& c = GetParam();
-  const ReferenceMixture& rm = referenceMixture(c.mixture, c.eos);
+  const ReferenceFeed& rm = referenceFeed(c.mixture, c.eos);
   int states = 0, answers = 0, wrong = 0, failed = 0;
   for (int i = 1; i <= 40; ++i) {
     const double T = c.tLow + halton(i, 2) * (c.tHigh - c.tLow);
@@ -138,7 +138,7 @@ TEST(ConsistencyRegression, AWarmStartedSplitIsTestedBeforeItIsAnswered) {
 // 1e5 Pa stalled 2.6 kJ/mol away; started inside the first step over which H crosses the
 // target it is answered, and the answer is its own T-P flash.
 TEST(ConsistencyRegression, TheTHOfALiquidIsFoundFromTheFirstCrossing) {
-  const ReferenceMixture& rm = referenceMixture("sour7", "PR78");
+  const ReferenceFeed& rm = referenceFeed("sour7", "PR78");
   const FlashSpec t{SpecType::Temperature, 160.37};
   const FlashResult tp = flash(*rm.mixture, rm.z, t, {SpecType::Pressure, 1.58992e6});
   try {

@@ -54,8 +54,8 @@ const Built& build(const Feed& f) {
   if (it != cache.end()) return it->second;
   Built b;
   if (f.cas.empty()) {
-    const flashtest::ReferenceMixture& rm =
-        flashtest::referenceMixture(f.name, std::string(f.package) == "PR" ? "PR78" : "SRK");
+    const flashtest::ReferenceFeed& rm =
+        flashtest::referenceFeed(f.name, std::string(f.package) == "PR" ? "PR78" : "SRK");
     b.mixture = rm.mixture.get();
     b.z = rm.z;
   } else {

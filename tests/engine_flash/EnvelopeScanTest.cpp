@@ -111,7 +111,7 @@ void expectScanMeetsTheTrace(const ScanFeed& rm) {
 class EnvelopeScanTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(EnvelopeScanTest, CricondenbarAndCricondenthermMatchTheHighestSplitOfATPScan) {
-  const ReferenceMixture& rm = referenceMixture(GetParam().mixture, GetParam().eos);
+  const ReferenceFeed& rm = referenceFeed(GetParam().mixture, GetParam().eos);
   expectScanMeetsTheTrace({rm.mixture.get(), rm.z});
 }
 

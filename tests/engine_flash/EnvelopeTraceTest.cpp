@@ -24,7 +24,7 @@ const Case kCases[] = {{"ng10", "PR78"},         {"ng10", "SRK"},         {"sour
                        {"aromatics5", "PR78"},   {"aromatics5", "SRK"}};
 
 // Vapour fraction of the T-P flash, 0 or 1 for a single phase.
-double vapourFraction(const ReferenceMixture& rm, double T, double P) {
+double vapourFraction(const ReferenceFeed& rm, double T, double P) {
   const FlashResult r = flash(*rm.mixture, rm.z, {SpecType::Temperature, T}, {SpecType::Pressure, P});
   return r.phases[0].amount;
 }
@@ -33,7 +33,7 @@ bool singlePhase(double vf) { return vf == 0 || vf == 1; }
 class EnvelopeTraceTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(EnvelopeTraceTest, EveryPointIsABoundaryWithSinglePhaseBesideIt) {
-  const ReferenceMixture& rm = referenceMixture(GetParam().mixture, GetParam().eos);
+  const ReferenceFeed& rm = referenceFeed(GetParam().mixture, GetParam().eos);
   EnvelopeTrace t;
   ASSERT_TRUE(traceEnvelope(*rm.mixture, rm.z, 1, {}, t)) << t.endReason;
   ASSERT_GT(t.points.size(), 20u) << t.endReason;
@@ -58,7 +58,7 @@ TEST_P(EnvelopeTraceTest, EveryPointIsABoundaryWithSinglePhaseBesideIt) {
 }
 
 TEST_P(EnvelopeTraceTest, CricondenbarAndCricondenthermBoundTheTwoPhaseRegion) {
-  const ReferenceMixture& rm = referenceMixture(GetParam().mixture, GetParam().eos);
+  const ReferenceFeed& rm = referenceFeed(GetParam().mixture, GetParam().eos);
   EnvelopeTrace t;
   ASSERT_TRUE(traceEnvelope(*rm.mixture, rm.z, 1, {}, t)) << t.endReason;
   double pMax = 0, tMax = 0;
@@ -90,7 +90,7 @@ TEST_P(EnvelopeTraceTest, CricondenbarAndCricondenthermBoundTheTwoPhaseRegion) {
 }
 
 TEST_P(EnvelopeTraceTest, BubbleAndDewStartsTraceOneCurveThroughOneCriticalPoint) {
-  const ReferenceMixture& rm = referenceMixture(GetParam().mixture, GetParam().eos);
+  const ReferenceFeed& rm = referenceFeed(GetParam().mixture, GetParam().eos);
   EnvelopeTrace dew, bubble;
   ASSERT_TRUE(traceEnvelope(*rm.mixture, rm.z, 1, {}, dew)) << dew.endReason;
   ASSERT_TRUE(traceEnvelope(*rm.mixture, rm.z, 0, {}, bubble)) << bubble.endReason;

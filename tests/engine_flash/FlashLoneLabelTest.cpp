@@ -78,7 +78,7 @@ int phaseCount(const FlashResult& r) {
 TEST(LonePhaseLabel, AgreesWithTheSideOfTheEnvelope) {
   for (const char* id : {"ng10", "sour7"})
     for (const char* eos : {"PR78", "SRK"}) {
-      const ReferenceMixture& rm = referenceMixture(id, eos);
+      const ReferenceFeed& rm = referenceFeed(id, eos);
       auto tp = [&](double T, double P) {
         return flash(*rm.mixture, rm.z, {SpecType::Temperature, T}, {SpecType::Pressure, P});
       };

@@ -185,7 +185,7 @@ TEST(FlashOuterLoop, StopsAtTheEdgeOfItsRange) {
 // workspace as on one a flash of the full feed has just used (whose scratch holds that
 // flash's steps for the component).
 TEST(Stability, AbsentComponentsMakeTheTestIndependentOfEarlierWork) {
-  const auto& rm = flashtest::referenceMixture("ng10", "PR78");
+  const auto& rm = flashtest::referenceFeed("ng10", "PR78");
   const double T = 265, P = 11.2e6;  // near the critical point: a slow, accelerated search
   std::vector<double> z = rm.z;
   z.back() = 0;  // no n-hexane
@@ -214,7 +214,7 @@ TEST(Stability, AbsentComponentsMakeTheTestIndependentOfEarlierWork) {
 
 class FlashRefusals : public ::testing::Test {
  protected:
-  const flashtest::ReferenceMixture& rm = flashtest::referenceMixture("ng10", "PR78");
+  const flashtest::ReferenceFeed& rm = flashtest::referenceFeed("ng10", "PR78");
   void expectInvalid(FlashSpec a, FlashSpec b, const std::string& fragment, std::vector<double> z = {}) {
     if (z.empty()) z = rm.z;
     try {
@@ -255,7 +255,7 @@ TEST_F(FlashRefusals, BadFeeds) {
 // a bad input about a mole fraction; T = 5 K, below every heat-capacity fit, used to be
 // tried and fail as not converged.
 TEST(FlashFailures, UnreachableSpecificationsAreRefusedNamingTheBound) {
-  const auto& rm = flashtest::referenceMixture("water-hc", "PR78");
+  const auto& rm = flashtest::referenceFeed("water-hc", "PR78");
   struct Case {
     FlashSpec a, b;
     const char* message;
@@ -306,7 +306,7 @@ TEST(FlashFeed, FractionsThatDoNotSumToOneGiveTheAnswerOfTheNormalisedFeed) {
 }
 
 TEST(FlashOrder, EitherOrderGivesTheSameState) {
-  const auto& rm = flashtest::referenceMixture("ng10", "SRK");
+  const auto& rm = flashtest::referenceFeed("ng10", "SRK");
   const FlashSpec P{SpecType::Pressure, 4e6}, H{SpecType::Enthalpy, -4000};
   const FlashResult a = flash(*rm.mixture, rm.z, P, H), b = flash(*rm.mixture, rm.z, H, P);
   EXPECT_EQ(a.T, b.T);
@@ -314,7 +314,7 @@ TEST(FlashOrder, EitherOrderGivesTheSameState) {
 }
 
 TEST(FlashBoundary, BubblePointGivesTheIncipientVapour) {
-  const auto& rm = flashtest::referenceMixture("aromatics5", "PR78");
+  const auto& rm = flashtest::referenceFeed("aromatics5", "PR78");
   const FlashResult r = flash(*rm.mixture, rm.z, {SpecType::Pressure, 101325}, {SpecType::VapourFraction, 0});
   ASSERT_TRUE(r.phases[0].present);
   EXPECT_EQ(r.phases[0].amount, 0);

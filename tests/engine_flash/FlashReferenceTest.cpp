@@ -37,7 +37,7 @@ TEST_P(ReferenceFlash, ReproducesTheReferenceState) {
   ASSERT_LT(row, t.rows());
   auto col = [&](const char* name) { return t.text(row, t.column(name)); };
   auto num = [&](const char* name) { return t.number(row, t.column(name)); };
-  const ReferenceMixture& rm = referenceMixture(col("mixture"), col("eos"));
+  const ReferenceFeed& rm = referenceFeed(col("mixture"), col("eos"));
   const FlashSpec a{specType(col("spec1")), num("value1")}, b{specType(col("spec2")), num("value2")};
   FlashResult r;
   try {

@@ -32,7 +32,7 @@ class FlashSweep : public ::testing::TestWithParam<SweepRange> {};
 
 TEST_P(FlashSweep, PHReturnsToTheTPTemperature) {
   const SweepRange& range = GetParam();
-  const ReferenceMixture& rm = referenceMixture(range.mixture, range.eos);
+  const ReferenceFeed& rm = referenceFeed(range.mixture, range.eos);
   double worst = 0;
   for (int iT = 0; iT < 10; ++iT)
     for (int iP = 0; iP < 10; ++iP) {

@@ -68,7 +68,7 @@ class FlashTPGrid : public ::testing::TestWithParam<Grid> {};
 
 TEST_P(FlashTPGrid, ConvergesToAStableSplitEverywhere) {
   const Grid& g = GetParam();
-  const ReferenceMixture& rm = referenceMixture(g.mixture, g.eos);
+  const ReferenceFeed& rm = referenceFeed(g.mixture, g.eos);
   int failed = 0, unstable = 0;
   for (int iT = 0; iT < g.nT; ++iT)
     for (int iP = 0; iP < g.nP; ++iP) {
@@ -100,7 +100,7 @@ TEST_P(FlashTPGrid, ConvergesToAStableSplitEverywhere) {
 INSTANTIATE_TEST_SUITE_P(Feeds, FlashTPGrid, ::testing::ValuesIn(kGrids),
                          [](const ::testing::TestParamInfo<Grid>& info) { return info.param.label; });
 
-bool incipientPresent(const ReferenceMixture& rm, double T, double P, bool bubble) {
+bool incipientPresent(const ReferenceFeed& rm, double T, double P, bool bubble) {
   const FlashResult r = flash(*rm.mixture, rm.z, {SpecType::Temperature, T}, {SpecType::Pressure, P});
   return bubble ? r.phases[0].present : r.phases[1].present && r.phases[0].present;
 }
@@ -113,7 +113,7 @@ TEST(FlashTPBoundary, FindsTheIncipientPhaseRightUpToTheBoundary) {
   int lines = 0;
   for (const char* id : {"ng10", "sour7"})
     for (const char* eos : {"PR78", "SRK"}) {
-      const ReferenceMixture& rm = referenceMixture(id, eos);
+      const ReferenceFeed& rm = referenceFeed(id, eos);
       for (double T = 150; T <= 300; T += 10)
         for (double vf : {0.0, 1.0}) {
           double Pb;

@@ -25,7 +25,7 @@ int phasesPresent(const FlashResult& r) {
 // enthalpy 8 kJ/mol too high and made the vapour-fraction flashes land at 315.5 K.
 TEST(FlashThreePhase, TpFlashKeepsTheSecondLiquidAcrossTheThreePhaseRegion) {
   for (const char* eos : {"PR78", "SRK"}) {
-    const ReferenceMixture& rm = referenceMixture("water-hc", eos);
+    const ReferenceFeed& rm = referenceFeed("water-hc", eos);
     double previousH = -1e300;
     for (double T = 300; T <= 400; T += 5) {
       const std::string where = std::string(eos) + " T=" + std::to_string(T) + " K";
@@ -40,7 +40,7 @@ TEST(FlashThreePhase, TpFlashKeepsTheSecondLiquidAcrossTheThreePhaseRegion) {
 }
 
 TEST(FlashThreePhase, VapourFractionFlashesReturnToTheThreePhaseState) {
-  const ReferenceMixture& rm = referenceMixture("water-hc", "PR78");
+  const ReferenceFeed& rm = referenceFeed("water-hc", "PR78");
   const FlashSpec t{SpecType::Temperature, 300}, p{SpecType::Pressure, 2e6};
   const FlashResult tp = flash(*rm.mixture, rm.z, t, p);
   ASSERT_EQ(phasesPresent(tp), 3);

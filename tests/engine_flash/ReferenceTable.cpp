@@ -34,14 +34,14 @@ std::string testNameOf(const std::string& mixture, const std::string& eos) {
   return name;
 }
 
-const ReferenceMixture& referenceMixture(const std::string& id, const std::string& eos) {
-  static std::map<std::string, ReferenceMixture> cache;
+const ReferenceFeed& referenceFeed(const std::string& id, const std::string& eos) {
+  static std::map<std::string, ReferenceFeed> cache;
   const std::string key = id + "/" + eos;
   auto it = cache.find(key);
   if (it != cache.end()) return it->second;
   const kovax::test::ReferenceMixture& data = kovax::test::referenceMixture(id);
   std::vector<const Component*> components;
-  ReferenceMixture m;
+  ReferenceFeed m;
   for (long cas : data.casInts) {
     const Component* c = ComponentDatabase::instance().find(cas);
     if (!c) throw std::runtime_error("component " + std::to_string(cas) + " missing from the engine's database");

@@ -20,11 +20,11 @@ const Table& flashPhases();
 const Table& flashCompositions();
 
 // A mixture of the reference data on one package ("PR78" or "SRK" as the tables say).
-struct ReferenceMixture {
+struct ReferenceFeed {
   std::unique_ptr<zivare::thermo::Mixture> mixture;
   std::vector<double> z;
 };
-const ReferenceMixture& referenceMixture(const std::string& id, const std::string& eos);
+const ReferenceFeed& referenceFeed(const std::string& id, const std::string& eos);
 
 zivare::thermo::SpecType specType(const std::string& name);
 

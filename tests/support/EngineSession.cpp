@@ -86,9 +86,9 @@ zivare::thermo::Mixture coreMixture(const std::string& package, const std::vecto
   return zivare::thermo::Mixture(*zivare::thermo::PropertyPackage::find(package), components);
 }
 
-ReferenceMixture referenceMixture(const std::string& id) {
+EngineFeed engineFeed(const std::string& id) {
   const kovax::test::ReferenceMixture& data = kovax::test::referenceMixture(id);
-  ReferenceMixture out;
+  EngineFeed out;
   for (long cas : data.casInts) out.cas.push_back(static_cast<int32_t>(cas));
   out.z = data.z;
   return out;

@@ -57,11 +57,11 @@ zivare::thermo::Mixture coreMixture(const std::string& package, const std::vecto
 
 // A reference mixture of the thermo reference data (ng10, ...): CAS numbers as the
 // engine's database takes them, and the feed.
-struct ReferenceMixture {
+struct EngineFeed {
   std::vector<int32_t> cas;
   std::vector<double> z;
 };
-ReferenceMixture referenceMixture(const std::string& id);
+EngineFeed engineFeed(const std::string& id);
 
 // Live engine objects without the class factories (natively those stay registered).
 int32_t liveObjectsBesideFactories();

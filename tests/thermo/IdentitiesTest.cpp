@@ -45,7 +45,7 @@ double numericalDerivative(const std::function<double(double)>& f, double T) {
 class Identities : public ::testing::TestWithParam<State> {
  protected:
   const State& s = GetParam();
-  const ReferenceMixture& ref = referenceMixture(s.mixture);
+  const ReferenceComponents& ref = referenceComponents(s.mixture);
   Mixture m{*PropertyPackage::find(s.package), ref.components};
   ValueWithDerivative code(int c, double T) const { return m.mixtureProperty(c, s.phase, T, s.P, ref.z.data()); }
 };

@@ -191,7 +191,7 @@ TEST(ReferenceComparison, MixturePropertiesOnEveryRow) {
   for (std::size_t r = 0; r < t.rows(); ++r) {
     const Columns c{t, r};
     const std::string label = c.text("point") + " " + c.text("root");
-    const ReferenceMixture& ref = referenceMixture(c.text("mixture"));
+    const ReferenceComponents& ref = referenceComponents(c.text("mixture"));
     const Mixture m(packageOfEos(c.text("eos")), ref.components);
     const double T = c("T"), P = c("P");
     const Root root = rootOfName(c.text("root"));
@@ -212,7 +212,7 @@ TEST(ReferenceComparison, MixtureLnPhiOnEveryRow) {
   for (std::size_t r = 0; r < t.rows(); ++r) {
     const Columns c{t, r};
     const std::string label = t.text(r, point) + " " + t.text(r, root) + " " + t.text(r, cas);
-    const ReferenceMixture& ref = referenceMixture(t.text(r, mixture));
+    const ReferenceComponents& ref = referenceComponents(t.text(r, mixture));
     const Mixture m(packageOfEos(t.text(r, eos)), ref.components);
     const std::size_t at = positionOf(m, t.integer(r, cas));
     const double T = c("T"), P = c("P");

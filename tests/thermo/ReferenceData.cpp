@@ -45,12 +45,12 @@ Root rootOfName(const std::string& root) {
 
 int phaseOfRoot(const std::string& root) { return rootOfName(root) == Root::Vapour ? 0 : 1; }
 
-const ReferenceMixture& referenceMixture(const std::string& id) {
-  static std::map<std::string, ReferenceMixture> built;
+const ReferenceComponents& referenceComponents(const std::string& id) {
+  static std::map<std::string, ReferenceComponents> built;
   auto it = built.find(id);
   if (it != built.end()) return it->second;
   const kovax::test::ReferenceMixture& data = kovax::test::referenceMixture(id);
-  ReferenceMixture m;
+  ReferenceComponents m;
   for (long cas : data.casInts) {
     const Component* c = ComponentDatabase::instance().find(cas);
     if (!c) throw std::runtime_error("component " + std::to_string(cas) + " is not in the database");

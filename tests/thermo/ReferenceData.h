@@ -21,11 +21,12 @@ const PropertyPackage& packageOfEos(const std::string& eos);
 Root rootOfName(const std::string& root);  // "vapour", "liquid"
 int phaseOfRoot(const std::string& root);  // 0 or 1
 
-struct ReferenceMixture {
+// A mixture of the reference data as the engine's components and the feed.
+struct ReferenceComponents {
   std::vector<const Component*> components;
   std::vector<double> z;
 };
-const ReferenceMixture& referenceMixture(const std::string& id);  // ng10, sour7, ...
+const ReferenceComponents& referenceComponents(const std::string& id);  // ng10, sour7, ...
 Mixture pureMixture(const std::string& eos, long casInt);
 
 // Worst relative error per property. Values below 0.01 in magnitude count as 0.01, so
