@@ -19,6 +19,7 @@ constexpr double kUnstableConverged = -1e-11;
 constexpr int kSubstitutionSteps = 15;  // then Newton's method, where substitution crawls
 constexpr double kStationary = 1e-10;   // converged: max |ln W_i + ln phi_i(w) - d_i|
 constexpr double kDecrement = 1e-14;    // converged: what a Newton step would still take off tm
+constexpr double kClearlyPositive = 0.1;  // tm of a trial that will not reach a negative one
 
 // tm and its gradient g_i = ln W_i + ln phi_i(w) - d_i at the trial ln W (present components
 // only), with the composition Jacobian of ln phi where `jac` is given. Returns max |g_i|.
@@ -176,6 +177,9 @@ double stationaryPoint(const Mixture& mixture, double T, double P, const double*
       lnW[i] = next;
     }
     if (tm < -1e-3 && !converge) break;  // clearly unstable: the split takes it from here
+    // Clearly stable: substitution only lowers tm from here, and close to a stationary point
+    // (gradient `change`) by about total * change^2 / 2, a small part of a tm well above zero.
+    if (it >= 2 && tm > kClearlyPositive && change < 0.05 && total * change * change < 1e-2 * tm) break;
     if (distance < 1e-4 && it > 1) {
       trivial = true;
       break;
