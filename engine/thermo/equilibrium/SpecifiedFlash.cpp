@@ -109,8 +109,8 @@ SearchOutcome searchState(const Mixture& mixture, const double* z, SearchedValue
     // split; the smaller converges its trials fastest here.
     const int small = ws.phase[0].beta >= ws.phase[1].beta ? 1 : 0;
     double tm;
-    if (findInstability(mixture, Tlast, Plast, ws.phase[small].x.data(), ws.phase[small].root, ws, ws.trial.data(),
-                        &tm)) {
+    if (findInstabilityBeside(mixture, Tlast, Plast, ws.phase[small].x.data(), ws.phase[small].root,
+                              ws.phase[1 - small].x.data(), ws, ws.trial.data(), &tm)) {
       coldOnly = true;
       r = solveMonotone(eval, r.x, increasing, ftol, tUnknown ? 1.3 : 2.0, 80, xMin, xMax);
     }

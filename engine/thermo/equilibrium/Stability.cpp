@@ -134,8 +134,14 @@ bool trialFromLog(const double* z, const double* lnW, std::size_t n, double* w, 
 
 }  // namespace
 
-double stationaryPoint(const Mixture& mixture, double T, double P, const double* z, const double* d, double* w,
-                       FlashWorkspace& ws, bool& trivial, bool converge, bool* converged, Root trialRoot) {
+namespace {
+
+// stationaryPoint, where `lnKnown` (when given) holds the ln mole fractions of a phase known
+// to be a stationary point of tm = 0 (the other phase of a converged split): a trial that
+// collapses onto it is as trivial as one that collapses onto z.
+double substitute(const Mixture& mixture, double T, double P, const double* z, const double* d, double* w,
+                  FlashWorkspace& ws, bool& trivial, bool converge, bool* converged, Root trialRoot,
+                  const double* lnKnown) {
   const std::size_t n = ws.n;
   double* lnW = ws.lnK.data();
   double* delta = ws.delta.data();
@@ -164,9 +170,10 @@ double stationaryPoint(const Mixture& mixture, double T, double P, const double*
     ++ws.iterations;
     mixture.lnPhiIterate(T, P, w, trialRoot, lnPhi);
     tm = 1;
-    double change = 0, distance = 0;
+    double change = 0, distance = 0, toKnown = 0;
     for (std::size_t i = 0; i < n; ++i) {
       if (z[i] <= 0) continue;
+      if (lnKnown) toKnown = std::max(toKnown, std::fabs(lnW[i] - lnTotal - lnKnown[i]));
       const double W = total * w[i];
       tm += W * (lnW[i] + lnPhi[i] - d[i] - 1);
       const double next = d[i] - lnPhi[i];
@@ -180,7 +187,7 @@ double stationaryPoint(const Mixture& mixture, double T, double P, const double*
     // Clearly stable: substitution only lowers tm from here, and close to a stationary point
     // (gradient `change`) by about total * change^2 / 2, a small part of a tm well above zero.
     if (it >= 2 && tm > kClearlyPositive && change < 0.05 && total * change * change < 1e-2 * tm) break;
-    if (distance < 1e-4 && it > 1) {
+    if ((distance < 1e-4 || (lnKnown && toKnown < 1e-4)) && it > 1) {
       trivial = true;
       break;
     }
@@ -225,9 +232,14 @@ double stationaryPoint(const Mixture& mixture, double T, double P, const double*
   return tm;
 }
 
-bool findInstability(const Mixture& mixture, double T, double P, const double* z, Root root, FlashWorkspace& ws,
-                     double* best, double* tmBest, bool thorough) {
+bool testTrials(const Mixture& mixture, double T, double P, const double* z, Root root, FlashWorkspace& ws,
+                double* best, double* tmBest, bool thorough, const double* known) {
   const std::size_t n = ws.n;
+  double* lnKnown = nullptr;
+  if (known) {
+    lnKnown = ws.moles.data();  // free while no split is iterated
+    for (std::size_t i = 0; i < n; ++i) lnKnown[i] = known[i] > 0 ? std::log(known[i]) : -1e300;
+  }
   double* d = ws.d.data();
   tangentPlaneReference(mixture, T, P, z, root, d, ws);
   double* w = ws.w.data();
@@ -255,7 +267,7 @@ bool findInstability(const Mixture& mixture, double T, double P, const double* z
       w[water] = 1e-6 * z[water];
     }
     bool trivial, converged;
-    const double tm = stationaryPoint(mixture, T, P, z, d, w, ws, trivial, thorough, &converged);
+    const double tm = substitute(mixture, T, P, z, d, w, ws, trivial, thorough, &converged, Root::Stable, lnKnown);
     if (!trivial && tm < (converged ? kUnstableConverged : kUnstable) && tm < tmMin) {
       tmMin = tm;
       found = true;
@@ -265,6 +277,23 @@ bool findInstability(const Mixture& mixture, double T, double P, const double* z
   }
   *tmBest = tmMin;
   return found;
+}
+
+}  // namespace
+
+double stationaryPoint(const Mixture& mixture, double T, double P, const double* z, const double* d, double* w,
+                       FlashWorkspace& ws, bool& trivial, bool converge, bool* converged, Root trialRoot) {
+  return substitute(mixture, T, P, z, d, w, ws, trivial, converge, converged, trialRoot, nullptr);
+}
+
+bool findInstability(const Mixture& mixture, double T, double P, const double* z, Root root, FlashWorkspace& ws,
+                     double* best, double* tmBest, bool thorough) {
+  return testTrials(mixture, T, P, z, root, ws, best, tmBest, thorough, nullptr);
+}
+
+bool findInstabilityBeside(const Mixture& mixture, double T, double P, const double* x, Root root,
+                           const double* other, FlashWorkspace& ws, double* best, double* tmBest) {
+  return testTrials(mixture, T, P, x, root, ws, best, tmBest, false, other);
 }
 
 }  // namespace zivare::thermo::equilibrium
