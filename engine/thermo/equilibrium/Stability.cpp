@@ -164,7 +164,7 @@ double substitute(const Mixture& mixture, double T, double P, const double* z, c
   // logarithm per component and step.
   double* lnZ = ws.lnFeed.data();
   for (std::size_t i = 0; i < n; ++i) lnZ[i] = z[i] > 0 ? std::log(z[i]) : 0;
-  double total = 1, lnTotal = 0;
+  double total = 1, lnTotal = 0, distancePrev = 1e300;
   double tm = 0;
   for (int it = 1; it <= 400 && !budgetSpent(ws); ++it) {
     ++ws.iterations;
@@ -187,7 +187,12 @@ double substitute(const Mixture& mixture, double T, double P, const double* z, c
     // Clearly stable: substitution only lowers tm from here, and close to a stationary point
     // (gradient `change`) by about total * change^2 / 2, a small part of a tm well above zero.
     if (it >= 2 && tm > kClearlyPositive && change < 0.05 && total * change * change < 1e-2 * tm) break;
-    if ((distance < 1e-4 || (lnKnown && toKnown < 1e-4)) && it > 1) {
+    // Onto z: within 1e-4, or within 1e-2 after a step that took off more than 99 % of the
+    // distance (a contraction that fast is far from the critical point, where a stationary
+    // point other than z can lie that close).
+    const bool ontoFeed = distance < 1e-4 || (distance < 1e-2 && distance < 1e-2 * distancePrev);
+    distancePrev = distance;
+    if ((ontoFeed || (lnKnown && toKnown < 1e-4)) && it > 1) {
       trivial = true;
       break;
     }
