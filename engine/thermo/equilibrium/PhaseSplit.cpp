@@ -169,10 +169,10 @@ SplitStatus newton(const Mixture& mixture, const double* z, double T, double P, 
   }
   double G = gibbsEnergy(ws, lnF0);
   for (int it = 0; it < 60 && !budgetSpent(ws); ++it) {
-    const std::size_t m = buildHessian(z, ws);
-    double resid = 0;
-    for (std::size_t r = 0; r < m; ++r) resid = std::max(resid, std::fabs(ws.grad[r]));
+    // The gaps first: at the answer the Hessian is not needed.
+    const double resid = maxFugacityGap(z, ws, nullptr);
     if (resid < kFugacityTol) return isTrivial(ws) ? SplitStatus::Trivial : SplitStatus::Converged;
+    const std::size_t m = buildHessian(z, ws);
     ++ws.iterations;
     // Next to a critical point the Hessian of G may lose its positive definiteness away
     // from the answer: the shifted step still goes downhill where the Newton step would not.
