@@ -212,6 +212,57 @@ TEST(Stability, AbsentComponentsMakeTheTestIndependentOfEarlierWork) {
   EXPECT_EQ(a.trial, b.trial);
 }
 
+// The closing test of a converged split, beside its other phase: the same verdict as the
+// full test for each phase, in no more iterations; and the feed of that split, tested beside
+// the split's vapour, still unstable (a trial on its way to that phase is not cut short).
+TEST(Stability, TestBesideTheOtherPhaseOfASplitKeepsTheVerdict) {
+  struct State {
+    const char* mixture;
+    const char* eos;
+    double T, P;
+  };
+  for (const State& s : {State{"ng10", "PR78", 220, 5e6}, State{"ng10", "SRK", 250, 4e6},
+                         State{"sour7", "PR78", 240, 3e6}, State{"condensate12", "PR78", 300, 5e6}}) {
+    SCOPED_TRACE(std::string(s.mixture) + " " + s.eos + " T=" + std::to_string(s.T) + " P=" + std::to_string(s.P));
+    const auto& rm = flashtest::referenceMixture(s.mixture, s.eos);
+    const std::size_t n = rm.z.size();
+    equilibrium::FlashWorkspace split(n), ws(n);
+    ASSERT_TRUE(flashTP(*rm.mixture, rm.z.data(), s.T, s.P, split, nullptr));
+    ASSERT_EQ(split.nPhases, 2);
+    std::vector<double> trial(n);
+    double tm;
+    for (int k = 0; k < 2; ++k) {
+      const PhaseWork& tested = split.phase[k];
+      const std::vector<double> x(tested.x.begin(), tested.x.end()), other(split.phase[1 - k].x.begin(),
+                                                                                  split.phase[1 - k].x.end());
+      ws.iterations = 0;
+      EXPECT_FALSE(findInstability(*rm.mixture, s.T, s.P, x.data(), tested.root, ws, trial.data(), &tm));
+      const int full = ws.iterations;
+      ws.iterations = 0;
+      EXPECT_FALSE(
+          findInstabilityBeside(*rm.mixture, s.T, s.P, x.data(), tested.root, other.data(), ws, trial.data(), &tm));
+      EXPECT_LE(ws.iterations, full);
+      // 10 K off the split's temperature the other phase is no stationary point, and on one
+      // side the phase is unstable: the verdict and tm are the full test's.
+      for (double dT : {-10.0, 10.0}) {
+        double tmBeside;
+        const bool unstable =
+            findInstability(*rm.mixture, s.T + dT, s.P, x.data(), tested.root, ws, trial.data(), &tm);
+        EXPECT_EQ(findInstabilityBeside(*rm.mixture, s.T + dT, s.P, x.data(), tested.root, other.data(), ws,
+                                        trial.data(), &tmBeside),
+                  unstable)
+            << "dT=" << dT;
+        EXPECT_EQ(tmBeside, tm) << "dT=" << dT;
+      }
+    }
+    const int vapour = split.phase[0].Z > split.phase[1].Z ? 0 : 1;
+    const std::vector<double> y(split.phase[vapour].x.begin(), split.phase[vapour].x.end());
+    EXPECT_TRUE(findInstabilityBeside(*rm.mixture, s.T, s.P, rm.z.data(), Root::Stable, y.data(), ws, trial.data(),
+                                      &tm));
+    EXPECT_LT(tm, 0);
+  }
+}
+
 class FlashRefusals : public ::testing::Test {
  protected:
   const flashtest::ReferenceFeed& rm = flashtest::referenceFeed("ng10", "PR78");

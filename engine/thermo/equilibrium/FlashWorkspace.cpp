@@ -10,7 +10,8 @@ FlashWorkspace::FlashWorkspace(std::size_t size) : n(size) {
   // composition Jacobian and the Newton matrix), which every user fills before reading.
   // Five vectors per phase, two kept splits, sixteen of scratch.
   const std::size_t vectors = kMaxPhases * 5 * n + 2 * kMaxPhases * n + 16 * m;
-  const std::size_t matrices = kMaxPhases * n * n + m * m;
+  // Last, written before every read: the outer loop's slope of its split and the split predicted.
+  const std::size_t matrices = kMaxPhases * n * n + m * m + 2 * kMaxPhases * n;
   pool_.reset(new double[vectors + matrices]);
   std::fill_n(pool_.get(), vectors, 0.0);
   double* next = pool_.get();
@@ -33,6 +34,8 @@ FlashWorkspace::FlashWorkspace(std::size_t size) : n(size) {
   for (auto& x : backup2.x) x = take(n);
   for (auto& p : phase) p.jac = take(n * n);
   hess = take(m * m);
+  warmSlope = take(kMaxPhases * n);
+  for (auto& x : predicted.x) x = take(n);
   pivots.assign(m, 0);
 }
 

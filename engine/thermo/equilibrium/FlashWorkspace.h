@@ -85,6 +85,11 @@ struct FlashWorkspace {
   std::vector<int> pivots;
   Split backup;   // a converged split kept while a larger one is tried
   Split backup2;  // the outer loop's last split, the next T-P flash's start
+  // d(mole numbers)/dT of backup2's phases 1.. (phase 0 takes the rest), as a vapour
+  // fraction's search along T left them, and the split they predict at its next T: a start
+  // nearer the next answer than backup2 itself.
+  Doubles warmSlope;
+  Split predicted;
   int iterations = 0;  // every inner iteration, summed over the flash
 };
 

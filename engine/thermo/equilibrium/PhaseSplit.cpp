@@ -169,10 +169,10 @@ SplitStatus newton(const Mixture& mixture, const double* z, double T, double P, 
   }
   double G = gibbsEnergy(ws, lnF0);
   for (int it = 0; it < 60 && !budgetSpent(ws); ++it) {
-    const std::size_t m = buildHessian(z, ws);
-    double resid = 0;
-    for (std::size_t r = 0; r < m; ++r) resid = std::max(resid, std::fabs(ws.grad[r]));
+    // The gaps first: at the answer the Hessian is not needed.
+    const double resid = maxFugacityGap(z, ws, nullptr);
     if (resid < kFugacityTol) return isTrivial(ws) ? SplitStatus::Trivial : SplitStatus::Converged;
+    const std::size_t m = buildHessian(z, ws);
     ++ws.iterations;
     // Next to a critical point the Hessian of G may lose its positive definiteness away
     // from the answer: the shifted step still goes downhill where the Newton step would not.
@@ -313,6 +313,9 @@ std::size_t buildHessian(const double* z, FlashWorkspace& ws) {
   maxFugacityGap(z, ws, ws.grad.data());
   // Block (k, l) is A_0 + [k == l] A_k with A_k = (d ln phi / d n - 1 + diag(1 / x)) / beta_k
   // of phase k; a component absent from the feed has an identity row and column.
+  // Each row is filled off the diagonal in one pass (a loop the compiler vectorises), then
+  // its diagonal entry and the entries of absent components are set: every entry is the
+  // same expression as A's, so the matrix is the same to the bit.
   auto A = [&](const PhaseWork& ph, std::size_t i, std::size_t j) {
     double v = ph.jac[i * n + j] - 1;
     if (i == j) v += 1 / ph.x[i];
@@ -324,12 +327,22 @@ std::size_t buildHessian(const double* z, FlashWorkspace& ws) {
       const PhaseWork& pk = ws.phase[k];
       for (std::size_t i = 0; i < n; ++i) {
         double* row = H + ((k - 1) * n + i) * m + (l - 1) * n;
-        for (std::size_t j = 0; j < n; ++j) {
-          if (z[i] <= 0 || z[j] <= 0)
-            row[j] = (k == l && i == j) ? 1 : 0;
-          else
-            row[j] = A(p0, i, j) + (k == l ? A(pk, i, j) : 0);
+        const double* j0 = p0.jac.data() + i * n;
+        if (k == l) {
+          const double* jk = pk.jac.data() + i * n;
+          const double b0 = p0.beta, bk = pk.beta;
+          for (std::size_t j = 0; j < n; ++j) row[j] = (j0[j] - 1) / b0 + (jk[j] - 1) / bk;
+        } else {
+          const double b0 = p0.beta;
+          for (std::size_t j = 0; j < n; ++j) row[j] = (j0[j] - 1) / b0 + 0.0;
         }
+        if (z[i] <= 0) {
+          for (std::size_t j = 0; j < n; ++j) row[j] = (k == l && i == j) ? 1 : 0;
+          continue;
+        }
+        row[i] = A(p0, i, i) + (k == l ? A(pk, i, i) : 0);
+        for (std::size_t j = 0; j < n; ++j)
+          if (z[j] <= 0) row[j] = 0;
       }
     }
   return m;

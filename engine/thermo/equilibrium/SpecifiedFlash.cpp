@@ -3,6 +3,7 @@
 // converges quadratically inside a phase region and stays bracketed across boundaries.
 #include "engine/thermo/equilibrium/SpecifiedFlash.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/thermo/equilibrium/FlashTP.h"
@@ -54,6 +55,41 @@ const char* unitOf(SearchedValue kind) {
                         " at its " + (upperEdge ? "highest " : "lowest ") + edgeText);
 }
 
+// The split of `from` moved by `dx` along the slope of its mole numbers (phases 1..; phase 0
+// takes the rest of the feed), into `to`. False when a mole number would fall to half of
+// what it is or below: the step is too long for a linear prediction.
+bool predictSplit(const double* z, const Split& from, const double* slope, double dx, std::size_t n, Split& to) {
+  const int p = from.nPhases;
+  to.nPhases = p;
+  to.root = from.root;
+  double* rest = to.x[0].data();
+  for (std::size_t i = 0; i < n; ++i) rest[i] = z[i];
+  for (int k = 1; k < p; ++k) {
+    double s = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      const double now = from.beta[k] * from.x[k][i];
+      const double moved = now + slope[(k - 1) * n + i] * dx;
+      if (z[i] > 0 && !(moved > 0.5 * now)) return false;
+      to.x[k][i] = z[i] > 0 ? moved : 0;
+      rest[i] -= to.x[k][i];
+      s += to.x[k][i];
+    }
+    to.beta[k] = s;
+  }
+  double s0 = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (z[i] > 0 && !(rest[i] > 0.5 * from.beta[0] * from.x[0][i])) return false;
+    if (z[i] <= 0) rest[i] = 0;
+    s0 += rest[i];
+  }
+  to.beta[0] = s0;
+  for (int k = 0; k < p; ++k) {
+    if (!(to.beta[k] > 0)) return false;
+    for (std::size_t i = 0; i < n; ++i) to.x[k][i] /= to.beta[k];
+  }
+  return true;
+}
+
 }  // namespace
 
 void requireInDomain(const Mixture& mixture, const double* z, FlashSpec a, FlashSpec b) {
@@ -67,15 +103,23 @@ SearchOutcome searchState(const Mixture& mixture, const double* z, SearchedValue
                         double fixed, double guess, FlashWorkspace& ws) {
   const double ftol = toleranceFor(kind, target, tUnknown ? guess : fixed);
   Split& warm = ws.backup2;
-  bool haveWarm = false, lastWarm = false, coldOnly = false;
-  double Tlast = 0, Plast = 0;
+  bool haveWarm = false, lastWarm = false, coldOnly = false, slopeKnown = false;
+  // A vapour fraction searched along T starts each split from the one the last split's
+  // slope predicts (of second order in the step, where the last split itself is of first).
+  const bool predicting = tUnknown && kind == SearchedValue::VapourFraction;
+  double Tlast = 0, Plast = 0, xOfSlope = 0;
   auto eval = [&](double x, double& F, double& dF) {
     const double T = tUnknown ? x : fixed, P = tUnknown ? fixed : x;
     lastWarm = haveWarm && !coldOnly;
-    if (!flashTP(mixture, z, T, P, ws, lastWarm ? &warm : nullptr)) return false;
+    const Split* start = lastWarm ? &warm : nullptr;
+    if (predicting && lastWarm && slopeKnown &&
+        predictSplit(z, warm, ws.warmSlope.data(), x - xOfSlope, ws.n, ws.predicted))
+      start = &ws.predicted;
+    if (!flashTP(mixture, z, T, P, ws, start)) return false;
     Tlast = T;
     Plast = P;
     haveWarm = ws.nPhases >= 2;
+    slopeKnown = false;
     if (haveWarm) saveSplit(ws, warm);
     Sensitivity sens = fixedSplitSensitivity(mixture, T, P, ws, tUnknown);
     const int v = kind == SearchedValue::VapourFraction ? vapourIndex(mixture, T, P, ws) : -1;
@@ -87,6 +131,14 @@ SearchOutcome searchState(const Mixture& mixture, const double* z, SearchedValue
     dF = 0;
     if (std::fabs(F) <= ftol) return true;
     addReequilibration(mixture, z, T, P, ws, tUnknown, sens);
+    if (predicting && haveWarm && sens.dBeta[1] != 0) {
+      // What the re-equilibration solved for (it leaves dBeta zero where its system was
+      // singular): d(mole numbers)/dT of phases 1.. of the split kept.
+      const std::size_t m = ws.n * static_cast<std::size_t>(ws.nPhases - 1);
+      std::copy(ws.sens.begin(), ws.sens.begin() + static_cast<std::ptrdiff_t>(m), ws.warmSlope.begin());
+      xOfSlope = x;
+      slopeKnown = true;
+    }
     if (kind == SearchedValue::VapourFraction)
       dF = v >= 0 ? sens.dBeta[v] : 0;
     else
@@ -109,8 +161,8 @@ SearchOutcome searchState(const Mixture& mixture, const double* z, SearchedValue
     // split; the smaller converges its trials fastest here.
     const int small = ws.phase[0].beta >= ws.phase[1].beta ? 1 : 0;
     double tm;
-    if (findInstability(mixture, Tlast, Plast, ws.phase[small].x.data(), ws.phase[small].root, ws, ws.trial.data(),
-                        &tm)) {
+    if (findInstabilityBeside(mixture, Tlast, Plast, ws.phase[small].x.data(), ws.phase[small].root,
+                              ws.phase[1 - small].x.data(), ws, ws.trial.data(), &tm)) {
       coldOnly = true;
       r = solveMonotone(eval, r.x, increasing, ftol, tUnknown ? 1.3 : 2.0, 80, xMin, xMax);
     }

@@ -19,6 +19,7 @@ constexpr double kUnstableConverged = -1e-11;
 constexpr int kSubstitutionSteps = 15;  // then Newton's method, where substitution crawls
 constexpr double kStationary = 1e-10;   // converged: max |ln W_i + ln phi_i(w) - d_i|
 constexpr double kDecrement = 1e-14;    // converged: what a Newton step would still take off tm
+constexpr double kClearlyPositive = 0.1;  // tm of a trial that will not reach a negative one
 
 // tm and its gradient g_i = ln W_i + ln phi_i(w) - d_i at the trial ln W (present components
 // only), with the composition Jacobian of ln phi where `jac` is given. Returns max |g_i|.
@@ -133,8 +134,14 @@ bool trialFromLog(const double* z, const double* lnW, std::size_t n, double* w, 
 
 }  // namespace
 
-double stationaryPoint(const Mixture& mixture, double T, double P, const double* z, const double* d, double* w,
-                       FlashWorkspace& ws, bool& trivial, bool converge, bool* converged, Root trialRoot) {
+namespace {
+
+// stationaryPoint, where `lnKnown` (when given) holds the ln mole fractions of a phase known
+// to be a stationary point of tm = 0 (the other phase of a converged split): a trial that
+// collapses onto it is as trivial as one that collapses onto z.
+double substitute(const Mixture& mixture, double T, double P, const double* z, const double* d, double* w,
+                  FlashWorkspace& ws, bool& trivial, bool converge, bool* converged, Root trialRoot,
+                  const double* lnKnown) {
   const std::size_t n = ws.n;
   double* lnW = ws.lnK.data();
   double* delta = ws.delta.data();
@@ -157,15 +164,16 @@ double stationaryPoint(const Mixture& mixture, double T, double P, const double*
   // logarithm per component and step.
   double* lnZ = ws.lnFeed.data();
   for (std::size_t i = 0; i < n; ++i) lnZ[i] = z[i] > 0 ? std::log(z[i]) : 0;
-  double total = 1, lnTotal = 0;
+  double total = 1, lnTotal = 0, distancePrev = 1e300;
   double tm = 0;
   for (int it = 1; it <= 400 && !budgetSpent(ws); ++it) {
     ++ws.iterations;
     mixture.lnPhiIterate(T, P, w, trialRoot, lnPhi);
     tm = 1;
-    double change = 0, distance = 0;
+    double change = 0, distance = 0, toKnown = 0;
     for (std::size_t i = 0; i < n; ++i) {
       if (z[i] <= 0) continue;
+      if (lnKnown) toKnown = std::max(toKnown, std::fabs(lnW[i] - lnTotal - lnKnown[i]));
       const double W = total * w[i];
       tm += W * (lnW[i] + lnPhi[i] - d[i] - 1);
       const double next = d[i] - lnPhi[i];
@@ -176,7 +184,15 @@ double stationaryPoint(const Mixture& mixture, double T, double P, const double*
       lnW[i] = next;
     }
     if (tm < -1e-3 && !converge) break;  // clearly unstable: the split takes it from here
-    if (distance < 1e-4 && it > 1) {
+    // Clearly stable: substitution only lowers tm from here, and close to a stationary point
+    // (gradient `change`) by about total * change^2 / 2, a small part of a tm well above zero.
+    if (it >= 2 && tm > kClearlyPositive && change < 0.05 && total * change * change < 1e-2 * tm) break;
+    // Onto z: within 1e-4, or within 1e-2 after a step that took off more than 99 % of the
+    // distance (a contraction that fast is far from the critical point, where a stationary
+    // point other than z can lie that close).
+    const bool ontoFeed = distance < 1e-4 || (distance < 1e-2 && distance < 1e-2 * distancePrev);
+    distancePrev = distance;
+    if ((ontoFeed || (lnKnown && toKnown < 1e-4)) && it > 1) {
       trivial = true;
       break;
     }
@@ -221,9 +237,14 @@ double stationaryPoint(const Mixture& mixture, double T, double P, const double*
   return tm;
 }
 
-bool findInstability(const Mixture& mixture, double T, double P, const double* z, Root root, FlashWorkspace& ws,
-                     double* best, double* tmBest, bool thorough) {
+bool testTrials(const Mixture& mixture, double T, double P, const double* z, Root root, FlashWorkspace& ws,
+                double* best, double* tmBest, bool thorough, const double* known) {
   const std::size_t n = ws.n;
+  double* lnKnown = nullptr;
+  if (known) {
+    lnKnown = ws.moles.data();  // free while no split is iterated
+    for (std::size_t i = 0; i < n; ++i) lnKnown[i] = known[i] > 0 ? std::log(known[i]) : -1e300;
+  }
   double* d = ws.d.data();
   tangentPlaneReference(mixture, T, P, z, root, d, ws);
   double* w = ws.w.data();
@@ -251,7 +272,7 @@ bool findInstability(const Mixture& mixture, double T, double P, const double* z
       w[water] = 1e-6 * z[water];
     }
     bool trivial, converged;
-    const double tm = stationaryPoint(mixture, T, P, z, d, w, ws, trivial, thorough, &converged);
+    const double tm = substitute(mixture, T, P, z, d, w, ws, trivial, thorough, &converged, Root::Stable, lnKnown);
     if (!trivial && tm < (converged ? kUnstableConverged : kUnstable) && tm < tmMin) {
       tmMin = tm;
       found = true;
@@ -261,6 +282,23 @@ bool findInstability(const Mixture& mixture, double T, double P, const double* z
   }
   *tmBest = tmMin;
   return found;
+}
+
+}  // namespace
+
+double stationaryPoint(const Mixture& mixture, double T, double P, const double* z, const double* d, double* w,
+                       FlashWorkspace& ws, bool& trivial, bool converge, bool* converged, Root trialRoot) {
+  return substitute(mixture, T, P, z, d, w, ws, trivial, converge, converged, trialRoot, nullptr);
+}
+
+bool findInstability(const Mixture& mixture, double T, double P, const double* z, Root root, FlashWorkspace& ws,
+                     double* best, double* tmBest, bool thorough) {
+  return testTrials(mixture, T, P, z, root, ws, best, tmBest, thorough, nullptr);
+}
+
+bool findInstabilityBeside(const Mixture& mixture, double T, double P, const double* x, Root root,
+                           const double* other, FlashWorkspace& ws, double* best, double* tmBest) {
+  return testTrials(mixture, T, P, x, root, ws, best, tmBest, false, other);
 }
 
 }  // namespace zivare::thermo::equilibrium
