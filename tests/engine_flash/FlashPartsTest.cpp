@@ -224,7 +224,7 @@ TEST(Stability, TestBesideTheOtherPhaseOfASplitKeepsTheVerdict) {
   for (const State& s : {State{"ng10", "PR78", 220, 5e6}, State{"ng10", "SRK", 250, 4e6},
                          State{"sour7", "PR78", 240, 3e6}, State{"condensate12", "PR78", 300, 5e6}}) {
     SCOPED_TRACE(std::string(s.mixture) + " " + s.eos + " T=" + std::to_string(s.T) + " P=" + std::to_string(s.P));
-    const auto& rm = flashtest::referenceMixture(s.mixture, s.eos);
+    const auto& rm = flashtest::referenceFeed(s.mixture, s.eos);
     const std::size_t n = rm.z.size();
     equilibrium::FlashWorkspace split(n), ws(n);
     ASSERT_TRUE(flashTP(*rm.mixture, rm.z.data(), s.T, s.P, split, nullptr));
