@@ -6,14 +6,14 @@ namespace zivare::thermo::equilibrium {
 
 FlashWorkspace::FlashWorkspace(std::size_t size) : n(size) {
   const std::size_t m = 2 * n + 2;
-  // Vectors first, zeroed as every solver expects; then the matrices (each phase's
-  // composition Jacobian and the Newton matrix), which every user fills before reading.
-  // Five vectors per phase, two kept splits, sixteen of scratch.
+  // Vectors first, then the matrices (each phase's composition Jacobian and the Newton
+  // matrix). Nothing is zeroed: every solver writes what it reads before reading it (a
+  // workspace filled with NaN gives every answer to the bit), and the fill was a tenth of
+  // a single-phase flash. Five vectors per phase, two kept splits, sixteen of scratch.
   const std::size_t vectors = kMaxPhases * 5 * n + 2 * kMaxPhases * n + 16 * m;
   // Last, written before every read: the outer loop's slope of its split and the split predicted.
   const std::size_t matrices = kMaxPhases * n * n + m * m + 2 * kMaxPhases * n;
   pool_.reset(new double[vectors + matrices]);
-  std::fill_n(pool_.get(), vectors, 0.0);
   double* next = pool_.get();
   auto take = [&next](std::size_t count) {
     const Doubles d(next, count);
