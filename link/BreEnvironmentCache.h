@@ -25,6 +25,15 @@ ComPtr<bre::IPhysProp> GetPhysPropPtr(const char* name, int32_t count, const int
 // with it by their first nine bytes (both are zero-padded), without measuring text.
 ComPtr<bre::IPhysProp> GetPhysPropPtr(const PackageName& name, int32_t count, const int32_t* hostIndices,
                                       int32_t* status);
+// The host's eight characters of a package name, as a property request hands them over.
+struct HostPackageName {
+  const char* chars;
+};
+// The same for a request: one that asks again what the link's last lookup asked (the same
+// eight characters, the same list) gets the same calculator without a walk through the
+// records; any other is looked up by its package name.
+ComPtr<bre::IPhysProp> GetPhysPropPtr(const HostPackageName& name, int32_t count, const int32_t* hostIndices,
+                                      int32_t* status);
 BreEnvironment* FindEnvironment(const char* name);
 BreEnvironment* FindEnvironment(const PackageName& name);
 HRESULT CheckComponentsFound(int32_t count, const int32_t* hostIndices);
