@@ -69,12 +69,6 @@ void SafeArray::reset() {
   if (a) SafeArrayDestroy(a);
 }
 
-SafeArray SafeArray::vector(VARTYPE vt, ULONG elements) {
-  SAFEARRAY* a = SafeArrayCreateVector(vt, 0, elements);
-  if (!a) throw ComError(E_OUTOFMEMORY);
-  return SafeArray(a);
-}
-
 SafeArray SafeArray::dispatchVector(ULONG elements, const IID& elementIid) {
   SAFEARRAYBOUND bound;
   bound.cElements = elements;

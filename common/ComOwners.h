@@ -44,10 +44,17 @@ class SafeArray {
   SafeArray& operator=(const SafeArray&) = delete;
   SafeArray(SafeArray&& other) noexcept : a_(other.a_) { other.a_ = nullptr; }
   SafeArray& operator=(SafeArray&& other) noexcept;
-  ~SafeArray() { reset(); }
+  // Inline, like the creation below: the arrays of every property request pass here.
+  ~SafeArray() {
+    if (a_) reset();
+  }
 
   // One dimension, lower bound 0; E_OUTOFMEMORY as a ComError when it cannot be made.
-  static SafeArray vector(VARTYPE vt, ULONG elements);
+  static SafeArray vector(VARTYPE vt, ULONG elements) {
+    SAFEARRAY* a = SafeArrayCreateVector(vt, 0, elements);
+    if (!a) throw ComError(E_OUTOFMEMORY);
+    return SafeArray(a);
+  }
   // VT_DISPATCH elements with the element interface's IID.
   static SafeArray dispatchVector(ULONG elements, const IID& elementIid);
 
