@@ -15,10 +15,7 @@ KOVAX_DEFINE_GUID(IID_ICreateErrorInfo, 0x22F03340, 0x547D, 0x101B, 0x8E, 0x65, 
                   0x19);
 
 namespace kovax::platform {
-Counters& counters() {
-  static Counters instance;
-  return instance;
-}
+Counters platformCounters;
 }  // namespace kovax::platform
 
 KOVAX_COM_API KovaxComCounters KovaxCom_Counters() {

@@ -18,6 +18,10 @@ struct Counters {
   std::atomic<long> createdSafeArrays{0};
 };
 
-Counters& counters();
+// Constant-initialised, with nothing to run on load or unload; read inline and reached
+// directly (the layer's own, not an exported name), as the arrays of every request count
+// themselves here.
+extern __attribute__((visibility("hidden"))) Counters platformCounters;
+inline Counters& counters() { return platformCounters; }
 
 }  // namespace kovax::platform

@@ -36,9 +36,8 @@ void* inlineData(SAFEARRAY* a) { return reinterpret_cast<char*>(a) + descriptorB
 // the header; null when there is no memory. Not calloc (nor malloc and memset, which the
 // compiler turns into calloc): calloc skips the allocator's per-thread cache of small blocks.
 char* newArrayBlock(std::size_t bytes) {
-  const std::size_t capacity = kovax::platform::arrayBlockCapacity(bytes);
-  auto* block = static_cast<char*>(kovax::platform::takeArrayBlock(capacity));
-  if (!block) block = static_cast<char*>(::operator new(capacity, std::nothrow));
+  std::size_t capacity = 0;
+  auto* block = static_cast<char*>(kovax::platform::takeArrayBlock(bytes, capacity));
   if (!block) return nullptr;
   std::memset(block, 0, bytes);
   reinterpret_cast<Header*>(block)->blockBytes = capacity;
@@ -172,15 +171,25 @@ KOVAX_COM_API SAFEARRAY* WINAPI SafeArrayCreateVector(VARTYPE vt, LONG lowerBoun
     return SafeArrayCreateEx(vt, 1, &bound, nullptr);
   }
   static_assert(sizeof(std::size_t) > sizeof(ULONG), "a ULONG count of doubles always fits a block size");
-  char* block = newArrayBlock(kHeader + kVectorDescriptor + std::size_t{elements} * sizeof(double));
+  const std::size_t dataBytes = std::size_t{elements} * sizeof(double);
+  std::size_t capacity = 0;
+  auto* block =
+      static_cast<char*>(kovax::platform::takeArrayBlock(kHeader + kVectorDescriptor + dataBytes, capacity));
   if (!block) return nullptr;
+  // Header and descriptor are written whole and only the elements zeroed, rather than the
+  // whole block zeroed first and most of it written again.
+  auto* h = reinterpret_cast<Header*>(block);
+  *h = Header{};
+  h->vt = VT_R8;
+  h->blockBytes = capacity;
   auto* a = reinterpret_cast<SAFEARRAY*>(block + kHeader);
-  headerOf(a)->vt = VT_R8;
+  *a = SAFEARRAY{};
   a->cDims = 1;
   a->fFeatures = FADF_HAVEVARTYPE;
   a->cbElements = sizeof(double);
   a->rgsabound[0] = SAFEARRAYBOUND{elements, lowerBound};
   a->pvData = block + kHeader + kVectorDescriptor;
+  std::memset(a->pvData, 0, dataBytes);
   countCreated();
   return a;
 }
