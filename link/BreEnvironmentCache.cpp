@@ -240,13 +240,10 @@ ComPtr<bre::IPhysProp> GetPhysPropPtr(const PackageName& name, int32_t count, co
   return shareCalculator(lookUpSet(currentLink(), name, count, hostIndices));
 }
 
-ComPtr<bre::IPhysProp> GetPhysPropPtr(const HostPackageName& name, int32_t count, const int32_t* hostIndices,
-                                      int32_t* status) {
+ComPtr<bre::IPhysProp> LookUpPhysPropPtr(const HostPackageName& name, int32_t count, const int32_t* hostIndices,
+                                         int32_t* status) {
   *status = 0;
   BreLink& link = currentLink();
-  if (bre::IPhysProp* same = link.lastLookup.Find(name.chars, count, hostIndices)) {
-    return ComPtr<bre::IPhysProp>::share(same);
-  }
   BreComponentSet* set = lookUpSet(link, PackageNameOf(name.chars), count, hostIndices);
   if (set) link.lastLookup.Remember(name.chars, count, hostIndices, *set);
   return shareCalculator(set);
