@@ -33,17 +33,21 @@ struct HostPackageName {
 // The same for a request, looked up by its package name; the lookup is kept as the link's last.
 ComPtr<bre::IPhysProp> LookUpPhysPropPtr(const HostPackageName& name, int32_t count, const int32_t* hostIndices,
                                          int32_t* status);
-// The same for a request: one that asks again what the link's last lookup asked (the same
-// eight characters, the same list) gets the same calculator without a walk through the
-// records; any other is looked up by its package name. Inline: every request asks.
+// The same for a request served by `link`, the current one: a request that asks again what
+// the link's last lookup asked (the same eight characters, the same list) gets the same
+// calculator without a walk through the records; any other is looked up by its package
+// name. Inline: every request asks. Without the link, it is asked for first.
+inline ComPtr<bre::IPhysProp> GetPhysPropPtr(const BreLink& link, const HostPackageName& name, int32_t count,
+                                             const int32_t* hostIndices, int32_t* status) {
+  if (bre::IPhysProp* same = link.lastLookup.Find(name.chars, count, hostIndices)) {
+    *status = 0;
+    return ComPtr<bre::IPhysProp>::share(same);
+  }
+  return LookUpPhysPropPtr(name, count, hostIndices, status);
+}
 inline ComPtr<bre::IPhysProp> GetPhysPropPtr(const HostPackageName& name, int32_t count, const int32_t* hostIndices,
                                              int32_t* status) {
-  if (const BreLink* link = breLinkState().breLink.get()) {
-    if (bre::IPhysProp* same = link->lastLookup.Find(name.chars, count, hostIndices)) {
-      *status = 0;
-      return ComPtr<bre::IPhysProp>::share(same);
-    }
-  }
+  if (const BreLink* link = breLinkState().breLink.get()) return GetPhysPropPtr(*link, name, count, hostIndices, status);
   return LookUpPhysPropPtr(name, count, hostIndices, status);
 }
 BreEnvironment* FindEnvironment(const char* name);
