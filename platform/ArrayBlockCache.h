@@ -32,43 +32,38 @@ inline bool keepingArrayBlocks() {
 }
 
 inline constexpr std::size_t kArrayBlockKeptBytes = kArrayBlockClassBytes * kArrayBlockClasses;
+// A block's size class as a block remembers it: 1 + its index among the kept classes, or 0
+// for a block that is not kept (larger than 1 KiB, or made while blocks are not kept).
+using ArrayBlockClass = unsigned short;
 
-// The kept blocks of the size class of a block of `bytes` (1 to 1 KiB) while blocks are
-// kept, else null.
-inline std::atomic<void*>* arrayBlockSlots(std::size_t bytes) {
+// A block for `bytes`, uninitialised, or null when there is no memory; `blockClass` says
+// which class it belongs to. A kept size is rounded up to its class, so that any kept block
+// of the class serves it, and one of the class's kept blocks is taken where there is one.
+inline void* takeArrayBlock(std::size_t bytes, ArrayBlockClass& blockClass) {
   // One unsigned compare for both ends: 0 bytes wraps round past the largest class.
-  if (bytes - 1 >= kArrayBlockKeptBytes || !keepingArrayBlocks()) return nullptr;
-  return keptArrayBlocks[(bytes - 1) / kArrayBlockClassBytes];
-}
-
-// A block for `bytes`, uninitialised, or null when there is no memory; `capacity` says how
-// many bytes it has: a kept size is rounded up to its class, so that any kept block of the
-// class serves it, and one of the class's kept blocks is taken where there is one.
-inline void* takeArrayBlock(std::size_t bytes, std::size_t& capacity) {
-  std::atomic<void*>* slots = arrayBlockSlots(bytes);
-  if (!slots) {
-    capacity = bytes;
+  if (bytes - 1 >= kArrayBlockKeptBytes || !keepingArrayBlocks()) {
+    blockClass = 0;
     return ::operator new(bytes, std::nothrow);
   }
-  capacity = (bytes + kArrayBlockClassBytes - 1) & ~(kArrayBlockClassBytes - 1);
+  const std::size_t index = (bytes - 1) / kArrayBlockClassBytes;
+  blockClass = static_cast<ArrayBlockClass>(index + 1);
+  std::atomic<void*>* slots = keptArrayBlocks[index];
   for (int k = 0; k < kArrayBlocksPerClass; ++k) {
     if (slots[k].load(std::memory_order_relaxed) == nullptr) continue;
     if (void* block = slots[k].exchange(nullptr, std::memory_order_acquire)) return block;
   }
-  return ::operator new(capacity, std::nothrow);
+  return ::operator new((index + 1) * kArrayBlockClassBytes, std::nothrow);
 }
 
-// Keeps a block of `capacity` bytes (as takeArrayBlock gave it) for a later array of its
-// class, or gives it back to the heap. A capacity that is not a whole class was not rounded
-// and is not kept.
-inline void keepArrayBlock(void* block, std::size_t capacity) {
-  if (capacity % kArrayBlockClassBytes == 0) {
-    if (std::atomic<void*>* slots = arrayBlockSlots(capacity)) {
-      // The block displaced from a full slot goes on to the next, the last one to the heap.
-      for (int k = 0; k < kArrayBlocksPerClass; ++k) {
-        block = slots[k].exchange(block, std::memory_order_acq_rel);
-        if (!block) return;
-      }
+// Keeps a block of its class (as takeArrayBlock gave it) for a later array of that class,
+// or gives it back to the heap.
+inline void keepArrayBlock(void* block, ArrayBlockClass blockClass) {
+  if (blockClass != 0) {
+    std::atomic<void*>* slots = keptArrayBlocks[blockClass - 1];
+    // The block displaced from a full slot goes on to the next, the last one to the heap.
+    for (int k = 0; k < kArrayBlocksPerClass; ++k) {
+      block = slots[k].exchange(block, std::memory_order_acq_rel);
+      if (!block) return;
     }
   }
   ::operator delete(block);

@@ -15,8 +15,7 @@ namespace {
 struct Header {
   GUID iid;
   VARTYPE vt;
-  VARTYPE padding[3];
-  std::size_t blockBytes;  // the whole block, header included, as allocated
+  kovax::platform::ArrayBlockClass blockClass;  // the kept size class of the whole block (0: not kept)
 };
 constexpr std::size_t kHeader = (sizeof(Header) + 15) & ~std::size_t(15);
 
@@ -36,11 +35,11 @@ void* inlineData(SAFEARRAY* a) { return reinterpret_cast<char*>(a) + descriptorB
 // the header; null when there is no memory. Not calloc (nor malloc and memset, which the
 // compiler turns into calloc): calloc skips the allocator's per-thread cache of small blocks.
 char* newArrayBlock(std::size_t bytes) {
-  std::size_t capacity = 0;
-  auto* block = static_cast<char*>(kovax::platform::takeArrayBlock(bytes, capacity));
+  kovax::platform::ArrayBlockClass blockClass = 0;
+  auto* block = static_cast<char*>(kovax::platform::takeArrayBlock(bytes, blockClass));
   if (!block) return nullptr;
   std::memset(block, 0, bytes);
-  reinterpret_cast<Header*>(block)->blockBytes = capacity;
+  reinterpret_cast<Header*>(block)->blockClass = blockClass;
   return block;
 }
 
@@ -172,16 +171,16 @@ KOVAX_COM_API SAFEARRAY* WINAPI SafeArrayCreateVector(VARTYPE vt, LONG lowerBoun
   }
   static_assert(sizeof(std::size_t) > sizeof(ULONG), "a ULONG count of doubles always fits a block size");
   const std::size_t dataBytes = std::size_t{elements} * sizeof(double);
-  std::size_t capacity = 0;
+  kovax::platform::ArrayBlockClass blockClass = 0;
   auto* block =
-      static_cast<char*>(kovax::platform::takeArrayBlock(kHeader + kVectorDescriptor + dataBytes, capacity));
+      static_cast<char*>(kovax::platform::takeArrayBlock(kHeader + kVectorDescriptor + dataBytes, blockClass));
   if (!block) return nullptr;
   // Header and descriptor are written whole and only the elements zeroed, rather than the
   // whole block zeroed first and most of it written again.
   auto* h = reinterpret_cast<Header*>(block);
   *h = Header{};
   h->vt = VT_R8;
-  h->blockBytes = capacity;
+  h->blockClass = blockClass;
   auto* a = reinterpret_cast<SAFEARRAY*>(block + kHeader);
   *a = SAFEARRAY{};
   a->cDims = 1;
@@ -211,7 +210,7 @@ KOVAX_COM_API HRESULT WINAPI SafeArrayDestroy(SAFEARRAY* a) {
   // the arrays of every property request are destroyed without a call more.
   if ((a->fFeatures & kOwningElements) != 0 || a->pvData != inlineData(a)) SafeArrayDestroyData(a);
   Header* h = headerOf(a);
-  kovax::platform::keepArrayBlock(h, h->blockBytes);
+  kovax::platform::keepArrayBlock(h, h->blockClass);
   --kovax::platform::counters().liveSafeArrays;
   return S_OK;
 }
