@@ -103,22 +103,24 @@ bool asksValue(int32_t kind) { return kind == 1 || kind == 3; }
 bool asksDerivative(int32_t kind) { return kind == 2 || kind == 3; }
 
 // The mixture operations, the common request: the value and the derivative called here one
-// after the other. An unusable composition gives the missing value and calls nothing.
-// Answers the HRESULT of the last operation called (S_OK when none was).
-HRESULT calculateMixture(Request& r, BreComposition& x, int32_t kind, double* value, double* derivative,
-                         double missing, int32_t* status) {
+// after the other, with the request's scalars as they are, without a Request built first.
+// An unusable composition gives the missing value and calls nothing. Answers the HRESULT
+// of the last operation called (S_OK when none was).
+HRESULT calculateMixture(bre::IPhysProp* pp, LONG code, LONG phase, double T, double P, BreComposition& x,
+                         int32_t kind, double* value, double* derivative, double missing, int32_t* status) {
+  LONG info = 0;  // shared by both operations, never read
   HRESULT last = S_OK;
   if (asksValue(kind)) {
     if (x.unusable) {
       *value = missing;
-    } else if (FAILED(last = r.pp->CalcMixture(r.code, r.phase, 0, &r.info, r.T, r.P, x.address(), value))) {
+    } else if (FAILED(last = pp->CalcMixture(code, phase, 0, &info, T, P, x.address(), value))) {
       reportFailure(kMixtureTexts.value, status);
     }
   }
   if (asksDerivative(kind)) {
     if (x.unusable) {
       *derivative = missing;
-    } else if (FAILED(last = r.pp->CalcMixture_dT(r.code, r.phase, 0, &r.info, r.T, r.P, x.address(), derivative))) {
+    } else if (FAILED(last = pp->CalcMixture_dT(code, phase, 0, &info, T, P, x.address(), derivative))) {
       reportFailure(kMixtureTexts.derivative, status);
     }
   }
@@ -130,7 +132,7 @@ HRESULT calculateOtherFamily(Request& r, BreCalcFamily family, BreComposition& x
                              int32_t kind, double* value, double* derivative, double missing, int32_t* status) {
   std::optional<BreComposition> x2;
   if (family == BreCalcFamily::InterPhase) {
-    x2.emplace(BreMakeComposition(x2Fractions, r.n, missing, false));
+    x2.emplace(BreMakeComposition(x2Fractions, r.n, &missing, false));
     x.unusable = x.unusable || x2->unusable;
   }
   const FamilyTexts& texts = family == BreCalcFamily::Component ? kComponentTexts : kInterPhaseTexts;
@@ -153,33 +155,36 @@ HRESULT calculateOtherFamily(Request& r, BreCalcFamily family, BreComposition& x
 
 // The scalars are read through their addresses only where they are used: those held in
 // the caller's frame need no copy of their own kept across the calculator's lookup.
-void calculate(const char* name, const int32_t* code, const int32_t* phase, const int32_t* list, int32_t n,
-               const double* T, const double* P, const double* x, const double* x2, const int32_t* kind,
-               double* value, double* derivative, const double* missing, int32_t* status) {
-  ComPtr<bre::IPhysProp> pp = GetPhysPropPtr(HostPackageName{name}, n, list, status);
+void calculate(const BreLink& link, const char* name, const int32_t* code, const int32_t* phase,
+               const int32_t* list, int32_t n, const double* T, const double* P, const double* x, const double* x2,
+               const int32_t* kind, double* value, double* derivative, const double* missing, int32_t* status) {
+  ComPtr<bre::IPhysProp> pp = GetPhysPropPtr(link, HostPackageName{name}, n, list, status);
   if (!pp) {
     reportFailure("Error in KOVAX_CALCULATE : Failed to GetPhysPropPtr", status);
     return;
   }
-  Request r{pp.get(), *code, *phase, 0, *T, *P, n};
   if (n == 1) {
     // A pure request addresses its component by position and takes no composition.
-    const int32_t position = breLinkState().breLink->breIndexOfHost[static_cast<std::size_t>(list[0] - 1)];
+    Request r{pp.get(), *code, *phase, 0, *T, *P, n};
+    const int32_t position = link.breIndexOfHost[static_cast<std::size_t>(list[0] - 1)];
     calculatePure(r, position, *kind, value, derivative, status);
     return;
   }
-  BreComposition composition = BreMakeComposition(x, n, *missing, true);
-  const BreCalcFamily family = BreCalcFamilyOf(r.code);
-  if (family == BreCalcFamily::Invalid) {
-    reportFailure("Invalid property ID specified : KOVAX_CALCULATE", status);
-    throw ComError(E_FAIL);
+  BreComposition composition = BreMakeComposition(x, n, missing, true);
+  HRESULT last = S_OK;
+  if (BreIsMixtureCode(*code)) {
+    last = calculateMixture(pp.get(), *code, *phase, *T, *P, composition, *kind, value, derivative, *missing, status);
+  } else {
+    const BreCalcFamily family = BreCalcFamilyOf(*code);
+    if (family == BreCalcFamily::Invalid) {
+      reportFailure("Invalid property ID specified : KOVAX_CALCULATE", status);
+      throw ComError(E_FAIL);
+    }
+    Request r{pp.get(), *code, *phase, 0, *T, *P, n};
+    last = calculateOtherFamily(r, family, composition, x2, *kind, value, derivative, *missing, status);
   }
   // If the last operation called failed, its HRESULT is raised to the general handler.
-  const HRESULT last = family == BreCalcFamily::Mixture
-                           ? calculateMixture(r, composition, *kind, value, derivative, *missing, status)
-                           : calculateOtherFamily(r, family, composition, x2, *kind, value, derivative, *missing,
-                                                  status);
-  if (FAILED(last)) throw ComError(last, r.pp, &bre::IID_IPhysProp);
+  if (FAILED(last)) throw ComError(last, pp.get(), &bre::IID_IPhysProp);
 }
 
 // The general handler: its texts, status 1 and host error 4. It runs where the host gets
@@ -212,13 +217,19 @@ KOVAX_EXTERN_C void KOVAX_STDCALL KOVAX_CALCULATE(const char* name, const int32_
   using namespace kovax;
   // Reached only from inside the plug-in: the exported routine that called it holds the
   // floating-point guard.
+  // The count is read before the status is written, so that it is not read again after it.
+  const int32_t count = *n;
   *status = 0;
   try {
-    if (!BreLinkCanServe(*n)) {
+    // The link, looked up once for the whole request: nothing the request calls starts or
+    // stops it.
+    const BreLink* link = breLinkState().breLink.get();
+    if (!link || count < 0) {
       reportFailure("Error in KOVAX_CALCULATE : Failed to GetPhysPropPtr", status);
       return;
     }
-    calculate(name, code, phase, list, *n, temperature, pressure, x, x2, kind, value, derivative, missing, status);
+    calculate(*link, name, code, phase, list, count, temperature, pressure, x, x2, kind, value, derivative, missing,
+              status);
   } catch (const ComError& e) {
     const HRESULT hr = e.hr();
     reportGeneralFailure(&hr, status);

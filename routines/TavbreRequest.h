@@ -21,13 +21,12 @@ inline void BreTavbreRequest(const char* name, const int32_t* propertyId, const 
                              const double* pressure, const double* x, const double* x2, const int32_t* mode,
                              double* value, double* derivative, int32_t* status) {
   constexpr double kHostPerEngineUnit = 1000.0;
-  // A request refused before anything was made leaves the host's outputs as they were.
-  const bool refused = !BreLinkCanServe(*n);
   KOVAX_CALCULATE(name, propertyId, phase, flag, list, n, temperature, pressure, x, x2, mode, value, derivative,
                   &HOST_RGLOBALS[0], status);
   // Only the first element is scaled, whatever the status: a failed request's outputs are
-  // scaled as they stand.
-  if (refused || *propertyId < 3 || *propertyId > 6) return;
+  // scaled as they stand. A request refused before anything was made leaves them as they
+  // were; asked after the call, as the calculation neither starts nor stops the link.
+  if (*propertyId < 3 || *propertyId > 6 || !BreLinkCanServe(*n)) return;
   if (*mode == 1 || *mode == 3) value[0] *= kHostPerEngineUnit;
   if (*mode >= 2) derivative[0] *= kHostPerEngineUnit;
 }
