@@ -107,11 +107,4 @@ Variant Variant::missing() {
   return v;
 }
 
-Variant Variant::array(SafeArray&& owned, VARTYPE vt) {
-  Variant v;
-  V_VT(v.get()) = static_cast<VARTYPE>(VT_ARRAY | vt);
-  V_ARRAY(v.get()) = owned.release();
-  return v;
-}
-
 }  // namespace kovax

@@ -149,14 +149,22 @@ class Variant {
   static Variant bstr(const std::string& narrow);
   // The "argument left out" value: VT_ERROR holding DISP_E_PARAMNOTFOUND.
   static Variant missing();
-  // VT_ARRAY | vt holding the array, which the VARIANT then owns.
-  static Variant array(SafeArray&& owned, VARTYPE vt);
+  // VT_ARRAY | vt holding the array, which the VARIANT then owns. Inline and made with its
+  // type and array at once: initialising a VARIANT only sets its type, written here anyway.
+  static Variant array(SafeArray&& owned, VARTYPE vt) {
+    return Variant(static_cast<VARTYPE>(VT_ARRAY | vt), owned.release());
+  }
 
   VARIANT* get() { return &v_; }
   const VARIANT& value() const { return v_; }
   HRESULT clear() { return VariantClear(&v_); }
 
  private:
+  Variant(VARTYPE arrayType, SAFEARRAY* owned) noexcept {
+    V_VT(&v_) = arrayType;
+    V_ARRAY(&v_) = owned;
+  }
+
   VARIANT v_;
 };
 

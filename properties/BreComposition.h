@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "common/ComOwners.h"
 
@@ -26,16 +27,13 @@ bool BreCopyAndScreen(const double* x, double* data, ULONG n, double missing, bo
 // components makes one.
 inline BreComposition BreMakeComposition(const double* x, int32_t n, const double* missing,
                                          bool requirePositiveSum) {
-  BreComposition out;
   SafeArray elements = SafeArray::vector(VT_R8, static_cast<ULONG>(n));
   // The array was just made and nothing else holds it: its data is written in place,
   // without a lock.
-  out.unusable = BreCopyAndScreen(x, static_cast<double*>(elements.get()->pvData), static_cast<ULONG>(n), *missing,
-                                  requirePositiveSum);
-  // Owned by the VARIANT from here on, set in place rather than moved in.
-  V_VT(out.array.get()) = VT_ARRAY | VT_R8;
-  V_ARRAY(out.array.get()) = elements.release();
-  return out;
+  const bool unusable = BreCopyAndScreen(x, static_cast<double*>(elements.get()->pvData), static_cast<ULONG>(n),
+                                         *missing, requirePositiveSum);
+  // Owned by the VARIANT from here on, which is made in place with it.
+  return BreComposition{Variant::array(std::move(elements), VT_R8), unusable};
 }
 
 }  // namespace kovax
