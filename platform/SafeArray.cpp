@@ -188,9 +188,10 @@ KOVAX_COM_API SAFEARRAY* WINAPI SafeArrayCreateVector(VARTYPE vt, LONG lowerBoun
   a->cbElements = sizeof(double);
   a->rgsabound[0] = SAFEARRAYBOUND{elements, lowerBound};
   a->pvData = block + kHeader + kVectorDescriptor;
-  std::memset(a->pvData, 0, dataBytes);
   countCreated();
-  return a;
+  // Zeroing the elements comes last and the array is found again from what it answers, so
+  // that nothing is kept across the call.
+  return reinterpret_cast<SAFEARRAY*>(static_cast<char*>(std::memset(a->pvData, 0, dataBytes)) - kVectorDescriptor);
 }
 
 // Unlike SafeArrayDestroy, no array is an invalid argument here, as on Windows.
@@ -203,16 +204,31 @@ KOVAX_COM_API HRESULT WINAPI SafeArrayDestroyData(SAFEARRAY* a) {
   return S_OK;
 }
 
+namespace {
+
+// The array's block kept or freed, and the array counted gone.
+HRESULT releaseArrayBlock(SAFEARRAY* a) {
+  --kovax::platform::counters().liveSafeArrays;
+  Header* h = headerOf(a);
+  kovax::platform::keepArrayBlock(h, h->blockClass);
+  return S_OK;
+}
+
+// Out of the common path: the elements release what they own, or data of its own is freed.
+__attribute__((noinline)) HRESULT destroyDataAndBlock(SAFEARRAY* a) {
+  SafeArrayDestroyData(a);
+  return releaseArrayBlock(a);
+}
+
+}  // namespace
+
 KOVAX_COM_API HRESULT WINAPI SafeArrayDestroy(SAFEARRAY* a) {
   if (!a) return S_OK;
   if (a->cLocks > 0) return DISP_E_ARRAYISLOCKED;
   // Elements of plain numbers own nothing, and data in the array's own block goes with it:
   // the arrays of every property request are destroyed without a call more.
-  if ((a->fFeatures & kOwningElements) != 0 || a->pvData != inlineData(a)) SafeArrayDestroyData(a);
-  Header* h = headerOf(a);
-  kovax::platform::keepArrayBlock(h, h->blockClass);
-  --kovax::platform::counters().liveSafeArrays;
-  return S_OK;
+  if ((a->fFeatures & kOwningElements) != 0 || a->pvData != inlineData(a)) return destroyDataAndBlock(a);
+  return releaseArrayBlock(a);
 }
 
 KOVAX_COM_API HRESULT WINAPI SafeArrayLock(SAFEARRAY* a) {
