@@ -25,8 +25,9 @@ inline void BreTavbreRequest(const char* name, const int32_t* propertyId, const 
                   &HOST_RGLOBALS[0], status);
   // Only the first element is scaled, whatever the status: a failed request's outputs are
   // scaled as they stand. A request refused before anything was made leaves them as they
-  // were; asked after the call, as the calculation neither starts nor stops the link.
-  if (*propertyId < 3 || *propertyId > 6 || !BreLinkCanServe(*n)) return;
+  // were; a refused request has failed, and it is told after the call, as the calculation
+  // neither starts nor stops the link.
+  if (*propertyId < 3 || *propertyId > 6 || (*status != 0 && !BreLinkCanServe(*n))) return;
   if (*mode == 1 || *mode == 3) value[0] *= kHostPerEngineUnit;
   if (*mode >= 2) derivative[0] *= kHostPerEngineUnit;
 }
