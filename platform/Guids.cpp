@@ -20,7 +20,11 @@ Counters platformCounters;
 
 KOVAX_COM_API KovaxComCounters KovaxCom_Counters() {
   auto& c = kovax::platform::counters();
-  return KovaxComCounters{c.liveSafeArrays.load(),    c.lockedSafeArrays.load(),    c.liveBstrs.load(),
+  // Destroyed first: an array made meanwhile by another thread is counted alive, never one
+  // destroyed before it was counted made.
+  const long destroyed = c.destroyedSafeArrays.load();
+  const long created = c.createdSafeArrays.load();
+  return KovaxComCounters{created - destroyed,        c.lockedSafeArrays.load(),    c.liveBstrs.load(),
                           c.liveErrorObjects.load(),  c.coInitializeCalls.load(),   c.coUninitializeCalls.load(),
-                          c.apartmentThreads.load(),  c.registeredClasses.load(),  c.createdSafeArrays.load()};
+                          c.apartmentThreads.load(),  c.registeredClasses.load(),  created};
 }

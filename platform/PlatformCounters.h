@@ -7,7 +7,9 @@
 namespace kovax::platform {
 
 struct Counters {
-  std::atomic<long> liveSafeArrays{0};
+  // Arrays alive are those made and not destroyed: two counts, one locked addition for each
+  // array made and one for each destroyed.
+  std::atomic<long> destroyedSafeArrays{0};
   std::atomic<long> lockedSafeArrays{0};
   std::atomic<long> liveBstrs{0};
   std::atomic<long> liveErrorObjects{0};

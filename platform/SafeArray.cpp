@@ -43,11 +43,7 @@ char* newArrayBlock(std::size_t bytes) {
   return block;
 }
 
-void countCreated() {
-  auto& counters = kovax::platform::counters();
-  ++counters.liveSafeArrays;
-  ++counters.createdSafeArrays;
-}
+void countCreated() { ++kovax::platform::counters().createdSafeArrays; }
 
 ULONG elementSize(VARTYPE vt) {
   switch (vt) {
@@ -208,7 +204,7 @@ namespace {
 
 // The array's block kept or freed, and the array counted gone.
 HRESULT releaseArrayBlock(SAFEARRAY* a) {
-  --kovax::platform::counters().liveSafeArrays;
+  ++kovax::platform::counters().destroyedSafeArrays;
   Header* h = headerOf(a);
   kovax::platform::keepArrayBlock(h, h->blockClass);
   return S_OK;
