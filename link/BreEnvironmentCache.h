@@ -47,8 +47,9 @@ inline ComPtr<bre::IPhysProp> GetPhysPropPtr(const BreLink& link, const HostPack
 }
 inline ComPtr<bre::IPhysProp> GetPhysPropPtr(const HostPackageName& name, int32_t count, const int32_t* hostIndices,
                                              int32_t* status) {
-  if (const BreLink* link = breLinkState().breLink.get()) return GetPhysPropPtr(*link, name, count, hostIndices, status);
-  return LookUpPhysPropPtr(name, count, hostIndices, status);
+  const BreLink* link = breLinkState().breLink.get();
+  return link ? GetPhysPropPtr(*link, name, count, hostIndices, status)
+              : LookUpPhysPropPtr(name, count, hostIndices, status);
 }
 BreEnvironment* FindEnvironment(const char* name);
 BreEnvironment* FindEnvironment(const PackageName& name);

@@ -62,9 +62,8 @@ struct BreLastLookup {
     if (!set || requestCount != count || std::memcmp(hostName, name8, kHostNameBytes) != 0) return nullptr;
     // One component is answered by the full set, whose list is not the request's.
     if (count == 1) return hostIndices[0] == pureHostNumber ? set->physProp.get() : nullptr;
-    if (count > 0 && std::memcmp(set->hostIndices.data(), hostIndices, sizeof(int32_t) * static_cast<std::size_t>(count)) != 0) {
-      return nullptr;
-    }
+    const std::size_t bytes = sizeof(int32_t) * static_cast<std::size_t>(count);
+    if (count > 0 && std::memcmp(set->hostIndices.data(), hostIndices, bytes) != 0) return nullptr;
     return set->physProp.get();
   }
   void Remember(const char* name8, int32_t requestCount, const int32_t* hostIndices, const BreComponentSet& answer) {

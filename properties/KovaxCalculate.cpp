@@ -127,8 +127,9 @@ HRESULT calculateMixture(bre::IPhysProp* pp, LONG code, LONG phase, double T, do
   return last;
 }
 
-// The per-component and the inter-phase operations, the same way as the mixture ones.
-HRESULT calculateOtherFamily(Request& r, BreCalcFamily family, BreComposition& x, const double* x2Fractions,
+// The per-component and the inter-phase operations, the same way as the mixture ones. If
+// the last operation called failed, its HRESULT is raised to the general handler.
+void calculateOtherFamily(Request& r, BreCalcFamily family, BreComposition& x, const double* x2Fractions,
                              int32_t kind, double* value, double* derivative, double missing, int32_t* status) {
   std::optional<BreComposition> x2;
   if (family == BreCalcFamily::InterPhase) {
@@ -148,9 +149,8 @@ HRESULT calculateOtherFamily(Request& r, BreCalcFamily family, BreComposition& x
     last = callFamily(r, family, isDerivative, x, x2 ? &*x2 : nullptr, out);
     if (FAILED(last)) reportFailure(isDerivative ? texts.derivative : texts.value, status);
   }
-  // Raised here, where the second composition still is, as from every family's branch.
+  // Raised while the second composition is still held: it goes as the error leaves.
   if (FAILED(last)) throw ComError(last, r.pp, &bre::IID_IPhysProp);
-  return last;
 }
 
 // The scalars are read through their addresses only where they are used: those held in
@@ -171,20 +171,20 @@ void calculate(const BreLink& link, const char* name, const int32_t* code, const
     return;
   }
   BreComposition composition = BreMakeComposition(x, n, missing, true);
-  HRESULT last = S_OK;
   if (BreIsMixtureCode(*code)) {
-    last = calculateMixture(pp.get(), *code, *phase, *T, *P, composition, *kind, value, derivative, *missing, status);
-  } else {
-    const BreCalcFamily family = BreCalcFamilyOf(*code);
-    if (family == BreCalcFamily::Invalid) {
-      reportFailure("Invalid property ID specified : KOVAX_CALCULATE", status);
-      throw ComError(E_FAIL);
-    }
-    Request r{pp.get(), *code, *phase, 0, *T, *P, n};
-    last = calculateOtherFamily(r, family, composition, x2, *kind, value, derivative, *missing, status);
+    const HRESULT last =
+        calculateMixture(pp.get(), *code, *phase, *T, *P, composition, *kind, value, derivative, *missing, status);
+    // If the last operation called failed, its HRESULT is raised to the general handler.
+    if (FAILED(last)) throw ComError(last, pp.get(), &bre::IID_IPhysProp);
+    return;
   }
-  // If the last operation called failed, its HRESULT is raised to the general handler.
-  if (FAILED(last)) throw ComError(last, pp.get(), &bre::IID_IPhysProp);
+  const BreCalcFamily family = BreCalcFamilyOf(*code);
+  if (family == BreCalcFamily::Invalid) {
+    reportFailure("Invalid property ID specified : KOVAX_CALCULATE", status);
+    throw ComError(E_FAIL);
+  }
+  Request r{pp.get(), *code, *phase, 0, *T, *P, n};
+  calculateOtherFamily(r, family, composition, x2, *kind, value, derivative, *missing, status);
 }
 
 // The general handler: its texts, status 1 and host error 4. It runs where the host gets
