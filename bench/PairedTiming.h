@@ -20,6 +20,14 @@
 #include <string>
 #include <vector>
 
+// A counted_* function of its own: never inlined, nor folded by the compiler into another
+// of the same body, which would give both one name in the profile.
+#if defined(__GNUC__) && !defined(__clang__)
+#define KOVAX_COUNTED __attribute__((noinline, noipa))
+#else
+#define KOVAX_COUNTED __attribute__((noinline))
+#endif
+
 namespace kovax::bench {
 
 inline double median(std::vector<double> v) {

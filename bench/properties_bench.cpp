@@ -9,11 +9,13 @@
 // Temperatures cycle through 64 values in both ways, so that the engine computes every
 // answer (it keeps only the last one) and both do the same engine work.
 // Report: ratio = time(plug-in) / time(direct), overhead = ratio - 1; --calls=N for
-// instruction counts with callgrind.
+// instruction counts with callgrind (10 components and KOVAX_BREIDL; with --sizes, 1 and 40
+// components).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -235,10 +237,14 @@ template <class Way>
 __attribute__((noinline)) void run(Way& way, long calls) {
   for (long k = 0; k < calls; ++k) way();
 }
-__attribute__((noinline)) void counted_tavbre10(TavbreEnthalpy& w, long calls) { run(w, calls); }
-__attribute__((noinline)) void counted_direct_mixture10(DirectEnthalpy& w, long calls) { run(w, calls); }
-__attribute__((noinline)) void counted_breidl(BreidlSixRequests& w, long calls) { run(w, calls); }
-__attribute__((noinline)) void counted_direct_six_pure(DirectSixCalcPure& w, long calls) { run(w, calls); }
+KOVAX_COUNTED void counted_tavbre1(TavbreEnthalpy& w, long calls) { run(w, calls); }
+KOVAX_COUNTED void counted_direct_pure1(DirectEnthalpy& w, long calls) { run(w, calls); }
+KOVAX_COUNTED void counted_tavbre10(TavbreEnthalpy& w, long calls) { run(w, calls); }
+KOVAX_COUNTED void counted_direct_mixture10(DirectEnthalpy& w, long calls) { run(w, calls); }
+KOVAX_COUNTED void counted_tavbre40(TavbreEnthalpy& w, long calls) { run(w, calls); }
+KOVAX_COUNTED void counted_direct_mixture40(DirectEnthalpy& w, long calls) { run(w, calls); }
+KOVAX_COUNTED void counted_breidl(BreidlSixRequests& w, long calls) { run(w, calls); }
+KOVAX_COUNTED void counted_direct_six_pure(DirectSixCalcPure& w, long calls) { run(w, calls); }
 
 int runCounted(long calls) {
   TavbreEnthalpy tavbre(10);
@@ -259,6 +265,31 @@ int runCounted(long calls) {
   return ok ? 0 : 1;
 }
 
+// --calls=N --sizes: KOVAX_TAVBRE of one component (a pure request) and of 40 beside their
+// engine calls, in a run of their own, so that the engine operations of each size are not
+// counted together with those of the run above.
+int runCountedSizes(long calls) {
+  TavbreEnthalpy tavbre1(1), tavbre40(40);
+  DirectEnthalpy pure1(1), mixture40(40);
+  tavbre1();
+  pure1();
+  tavbre40();
+  mixture40();
+  counted_tavbre1(tavbre1, calls);
+  counted_direct_pure1(pure1, calls);
+  counted_tavbre40(tavbre40, calls);
+  counted_direct_mixture40(mixture40, calls);
+  const bool ok = tavbre1.ok() && pure1.ok() && tavbre40.ok() && mixture40.ok();
+  std::printf("%ld calls of each way%s\n", calls, ok ? "" : ": A REQUEST FAILED");
+  return ok ? 0 : 1;
+}
+
+bool asksSizes(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--sizes") == 0) return true;
+  return false;
+}
+
 }  // namespace
 
 BENCHMARK(BM_Tavbre_vs_CalcMixture)
@@ -267,7 +298,9 @@ BENCHMARK(BM_Tavbre_vs_CalcMixture)
 BENCHMARK(BM_Breidl_vs_SixCalcPure)->UseManualTime()->Iterations(2000);
 
 int main(int argc, char** argv) {
-  if (const long calls = kovax::bench::countedCalls(argc, argv)) return runCounted(calls);
+  if (const long calls = kovax::bench::countedCalls(argc, argv)) {
+    return asksSizes(argc, argv) ? runCountedSizes(calls) : runCounted(calls);
+  }
   benchmark::Initialize(&argc, argv);
   kovax::bench::PairedReporter reporter("plugin", "direct");
   benchmark::RunSpecifiedBenchmarks(&reporter);

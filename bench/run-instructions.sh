@@ -2,8 +2,8 @@
 # Instructions per operation, counted by callgrind on the benchmarks already built (it builds
 # nothing): the engine's flashes of ng10 and the T-P flash's growth with the number of
 # components as a fitted exponent (bench/engine_flash_bench.cpp); each paired
-# benchmark's two ways: the plug-in's KOVAX_TAVBRE, KOVAX_BREIDL and KOVAX_BREFLSH beside the
-# engine calls they make, made directly over COM (bench/properties_bench.cpp,
+# benchmark's two ways: the plug-in's KOVAX_TAVBRE (1, 10 and 40 components), KOVAX_BREIDL and
+# KOVAX_BREFLSH beside the engine calls they make, made directly over COM (bench/properties_bench.cpp,
 # bench/flash_bench.cpp), the engine's CalcMixture over COM beside its model called directly
 # (bench/engine_com_bench.cpp), KOVAX_INITIALIZE on an unchanged list beside the memcmp it
 # makes (bench/link_initialize_bench.cpp), and the floating-point guard beside one that
@@ -90,6 +90,7 @@ for size in $sizes; do
   profile "engine_sized_$size" "$bin/engine_flash_bench" --benchmark_filter="^BM_sized_TP/${size}\$" --benchmark_min_time=0.02
 done
 profile properties "$bin/properties_bench" --calls="$calls"
+profile properties_sizes "$bin/properties_bench" --calls="$calls" --sizes
 profile flash "$bin/flash_bench" --calls="$flash_calls"
 profile engine_com "$bin/engine_com_bench" --calls="$calls"
 profile initialize "$bin/link_initialize_bench" --calls="$calls"
@@ -132,7 +133,9 @@ pair() {
   direct="$(total_per "$tag" "counted_$5\\(" "$4")"
   row "$label" "$plugin" "$direct" "$(ratio "$plugin" "$direct")"
 }
+pair "KOVAX_TAVBRE H+dH/dT, 1 comp. (CalcPure+_dT)" properties_sizes tavbre1 "$calls" direct_pure1
 pair "KOVAX_TAVBRE H+dH/dT, 10 comp. (CalcMixture+_dT)" properties tavbre10 "$calls" direct_mixture10
+pair "KOVAX_TAVBRE H+dH/dT, 40 comp. (CalcMixture+_dT)" properties_sizes tavbre40 "$calls" direct_mixture40
 pair "KOVAX_BREIDL (six CalcPure)" properties breidl "$calls" direct_six_pure
 pair "KOVAX_BREFLSH T-P (Solve + read-back)" flash breflsh_tp "$flash_calls" direct_tp
 pair "KOVAX_BREFLSH P-H (Solve + read-back)" flash breflsh_ph "$flash_calls" direct_ph

@@ -69,12 +69,6 @@ void SafeArray::reset() {
   if (a) SafeArrayDestroy(a);
 }
 
-SafeArray SafeArray::vector(VARTYPE vt, ULONG elements) {
-  SAFEARRAY* a = SafeArrayCreateVector(vt, 0, elements);
-  if (!a) throw ComError(E_OUTOFMEMORY);
-  return SafeArray(a);
-}
-
 SafeArray SafeArray::dispatchVector(ULONG elements, const IID& elementIid) {
   SAFEARRAYBOUND bound;
   bound.cElements = elements;
@@ -110,13 +104,6 @@ Variant Variant::missing() {
   Variant v;
   V_VT(v.get()) = VT_ERROR;
   V_ERROR(v.get()) = DISP_E_PARAMNOTFOUND;
-  return v;
-}
-
-Variant Variant::array(SafeArray&& owned, VARTYPE vt) {
-  Variant v;
-  V_VT(v.get()) = static_cast<VARTYPE>(VT_ARRAY | vt);
-  V_ARRAY(v.get()) = owned.release();
   return v;
 }
 

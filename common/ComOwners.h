@@ -44,10 +44,17 @@ class SafeArray {
   SafeArray& operator=(const SafeArray&) = delete;
   SafeArray(SafeArray&& other) noexcept : a_(other.a_) { other.a_ = nullptr; }
   SafeArray& operator=(SafeArray&& other) noexcept;
-  ~SafeArray() { reset(); }
+  // Inline, like the creation below: the arrays of every property request pass here.
+  ~SafeArray() {
+    if (a_) reset();
+  }
 
   // One dimension, lower bound 0; E_OUTOFMEMORY as a ComError when it cannot be made.
-  static SafeArray vector(VARTYPE vt, ULONG elements);
+  static SafeArray vector(VARTYPE vt, ULONG elements) {
+    SAFEARRAY* a = SafeArrayCreateVector(vt, 0, elements);
+    if (!a) throw ComError(E_OUTOFMEMORY);
+    return SafeArray(a);
+  }
   // VT_DISPATCH elements with the element interface's IID.
   static SafeArray dispatchVector(ULONG elements, const IID& elementIid);
 
@@ -142,14 +149,22 @@ class Variant {
   static Variant bstr(const std::string& narrow);
   // The "argument left out" value: VT_ERROR holding DISP_E_PARAMNOTFOUND.
   static Variant missing();
-  // VT_ARRAY | vt holding the array, which the VARIANT then owns.
-  static Variant array(SafeArray&& owned, VARTYPE vt);
+  // VT_ARRAY | vt holding the array, which the VARIANT then owns. Inline and made with its
+  // type and array at once: initialising a VARIANT only sets its type, written here anyway.
+  static Variant array(SafeArray&& owned, VARTYPE vt) {
+    return Variant(static_cast<VARTYPE>(VT_ARRAY | vt), owned.release());
+  }
 
   VARIANT* get() { return &v_; }
   const VARIANT& value() const { return v_; }
   HRESULT clear() { return VariantClear(&v_); }
 
  private:
+  Variant(VARTYPE arrayType, SAFEARRAY* owned) noexcept {
+    V_VT(&v_) = arrayType;
+    V_ARRAY(&v_) = owned;
+  }
+
   VARIANT v_;
 };
 

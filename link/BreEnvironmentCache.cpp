@@ -157,9 +157,10 @@ bool isFound(const BreLink& link, int32_t hostNumber) {
          link.available[static_cast<std::size_t>(hostNumber - 1)] != 0;
 }
 
-// The calculator of exactly those components in the record's environment, made once.
-bre::IPhysProp* GetComponentSet(const BreLink& link, BreEnvironment& record, int32_t count,
-                                const int32_t* hostIndices) {
+// The set whose calculator holds exactly those components in the record's environment,
+// made once; for one component the full set.
+BreComponentSet* GetComponentSet(const BreLink& link, BreEnvironment& record, int32_t count,
+                                 const int32_t* hostIndices) {
   if (count < 0) {
     char text[128];
     std::snprintf(text, sizeof text, "Error: Component count %d in component list is negative",
@@ -182,12 +183,26 @@ bre::IPhysProp* GetComponentSet(const BreLink& link, BreEnvironment& record, int
     throw ComError(E_POINTER, record.environment.get(), &bre::IID_IBreEnvironment);
   }
   // One component is addressed by its position in the full set.
-  if (count == 1) return record.fullSet->physProp.get();
-  if (made) return made->physProp.get();
+  if (count == 1) return record.fullSet;
+  if (made) return made;
   std::unique_ptr<BreComponentSet> added = newComponentSet(link, record, count, hostIndices);
   added->next = std::move(record.componentSets);
   record.componentSets = std::move(added);
-  return record.componentSets->physProp.get();
+  return record.componentSets.get();
+}
+
+ComPtr<bre::IPhysProp> shareCalculator(const BreComponentSet* set) {
+  return ComPtr<bre::IPhysProp>::share(set ? set->physProp.get() : nullptr);
+}
+
+// The set for a package name: its record found or built, then the pure request of a built
+// record straight to the full set, any other through the component-set lookup.
+BreComponentSet* lookUpSet(BreLink& link, const PackageName& name, int32_t count, const int32_t* hostIndices) {
+  BreEnvironment* record = findRecord(link, name);
+  if (!record) record = &addEnvironment(link, name.text);
+  BreComponentSet* full = record->fullSet;
+  if (count == 1 && full && full->physProp && record->environment && isFound(link, hostIndices[0])) return full;
+  return GetComponentSet(link, *record, count, hostIndices);
 }
 
 BreLink& currentLink() {
@@ -216,21 +231,22 @@ ComPtr<bre::IPhysProp> GetPhysPropPtr(const char* name, int32_t count, const int
   }
   BreEnvironment* record = findRecord(link, name);
   if (!record) record = &addEnvironment(link, name);
-  return ComPtr<bre::IPhysProp>::share(GetComponentSet(link, *record, count, hostIndices));
+  return shareCalculator(GetComponentSet(link, *record, count, hostIndices));
 }
 
 ComPtr<bre::IPhysProp> GetPhysPropPtr(const PackageName& name, int32_t count, const int32_t* hostIndices,
                                       int32_t* status) {
   *status = 0;
+  return shareCalculator(lookUpSet(currentLink(), name, count, hostIndices));
+}
+
+ComPtr<bre::IPhysProp> LookUpPhysPropPtr(const HostPackageName& name, int32_t count, const int32_t* hostIndices,
+                                         int32_t* status) {
+  *status = 0;
   BreLink& link = currentLink();
-  BreEnvironment* record = findRecord(link, name);
-  if (!record) record = &addEnvironment(link, name.text);
-  // The pure request of a built record, the common case, goes straight to the full set.
-  const BreComponentSet* full = record->fullSet;
-  if (count == 1 && full && full->physProp && record->environment && isFound(link, hostIndices[0])) {
-    return ComPtr<bre::IPhysProp>::share(full->physProp.get());
-  }
-  return ComPtr<bre::IPhysProp>::share(GetComponentSet(link, *record, count, hostIndices));
+  BreComponentSet* set = lookUpSet(link, PackageNameOf(name.chars), count, hostIndices);
+  if (set) link.lastLookup.Remember(name.chars, count, hostIndices, *set);
+  return shareCalculator(set);
 }
 
 BreEnvironment* FindEnvironment(const char* name) {

@@ -8,6 +8,7 @@
 #include "interfaces/BreInterfaces.h"
 #include "interfaces/PluginMessages.h"
 #include "link/BreLink.h"
+#include "link/BreLinkState.h"
 
 namespace kovax {
 
@@ -25,6 +26,31 @@ ComPtr<bre::IPhysProp> GetPhysPropPtr(const char* name, int32_t count, const int
 // with it by their first nine bytes (both are zero-padded), without measuring text.
 ComPtr<bre::IPhysProp> GetPhysPropPtr(const PackageName& name, int32_t count, const int32_t* hostIndices,
                                       int32_t* status);
+// The host's eight characters of a package name, as a property request hands them over.
+struct HostPackageName {
+  const char* chars;
+};
+// The same for a request, looked up by its package name; the lookup is kept as the link's last.
+ComPtr<bre::IPhysProp> LookUpPhysPropPtr(const HostPackageName& name, int32_t count, const int32_t* hostIndices,
+                                         int32_t* status);
+// The same for a request served by `link`, the current one: a request that asks again what
+// the link's last lookup asked (the same eight characters, the same list) gets the same
+// calculator without a walk through the records; any other is looked up by its package
+// name. Inline: every request asks. Without the link, it is asked for first.
+inline ComPtr<bre::IPhysProp> GetPhysPropPtr(const BreLink& link, const HostPackageName& name, int32_t count,
+                                             const int32_t* hostIndices, int32_t* status) {
+  if (bre::IPhysProp* same = link.lastLookup.Find(name.chars, count, hostIndices)) {
+    *status = 0;
+    return ComPtr<bre::IPhysProp>::share(same);
+  }
+  return LookUpPhysPropPtr(name, count, hostIndices, status);
+}
+inline ComPtr<bre::IPhysProp> GetPhysPropPtr(const HostPackageName& name, int32_t count, const int32_t* hostIndices,
+                                             int32_t* status) {
+  const BreLink* link = breLinkState().breLink.get();
+  return link ? GetPhysPropPtr(*link, name, count, hostIndices, status)
+              : LookUpPhysPropPtr(name, count, hostIndices, status);
+}
 BreEnvironment* FindEnvironment(const char* name);
 BreEnvironment* FindEnvironment(const PackageName& name);
 HRESULT CheckComponentsFound(int32_t count, const int32_t* hostIndices);

@@ -44,6 +44,36 @@ struct BreEnvironment {
   ~BreEnvironment();  // every set from the head to the end, then the environment
 };
 
+// The set the last calculator request was answered from, with what it asked: the host's
+// eight characters of package name and its component list. Records and sets are neither
+// changed nor removed while the link lives, and a component found stays found, so a request
+// that asks the same again would be answered from the same set: it gets it without a walk.
+// Kept in the link, it goes with the link (a changed component list, a stop).
+struct BreLastLookup {
+  static constexpr std::size_t kHostNameBytes = 8;
+
+  char hostName[kHostNameBytes] = {};
+  int32_t count = 0;
+  int32_t pureHostNumber = 0;            // the one component of a one-component request
+  const BreComponentSet* set = nullptr;  // empty until a request was answered
+
+  // The calculator of the last answer when this request is the same, else null.
+  bre::IPhysProp* Find(const char* name8, int32_t requestCount, const int32_t* hostIndices) const {
+    if (!set || requestCount != count || std::memcmp(hostName, name8, kHostNameBytes) != 0) return nullptr;
+    // One component is answered by the full set, whose list is not the request's.
+    if (count == 1) return hostIndices[0] == pureHostNumber ? set->physProp.get() : nullptr;
+    const std::size_t bytes = sizeof(int32_t) * static_cast<std::size_t>(count);
+    if (count > 0 && std::memcmp(set->hostIndices.data(), hostIndices, bytes) != 0) return nullptr;
+    return set->physProp.get();
+  }
+  void Remember(const char* name8, int32_t requestCount, const int32_t* hostIndices, const BreComponentSet& answer) {
+    std::memcpy(hostName, name8, kHostNameBytes);
+    count = requestCount;
+    pureHostNumber = requestCount == 1 ? hostIndices[0] : 0;
+    set = &answer;
+  }
+};
+
 // A plain class: no base, nothing virtual. Fields are read by the calculations.
 class BreLink {
  public:
@@ -78,6 +108,7 @@ class BreLink {
   std::vector<int32_t> breIndexOfHost;
   std::vector<ComPtr<bre::IBreComponent>> breComponents;  // n slots, 0..m-1 set
   std::unique_ptr<BreEnvironment> environments;           // newest first
+  BreLastLookup lastLookup;
 };
 
 }  // namespace kovax

@@ -20,9 +20,11 @@ inline constexpr std::size_t kArrayBlockClassBytes = 64;
 inline constexpr std::size_t kArrayBlockClasses = 16;  // blocks up to 1 KiB
 inline constexpr int kArrayBlocksPerClass = 2;
 
-// Constant-initialised (null, undecided): nothing runs when the library is loaded.
-extern std::atomic<void*> keptArrayBlocks[kArrayBlockClasses][kArrayBlocksPerClass];
-extern std::atomic<int> arrayBlockKeeping;  // 0 undecided, 1 on, 2 off
+// Constant-initialised (null, undecided): nothing runs when the library is loaded. The
+// layer's own, declared so: reached directly, not through the table of exported names.
+extern __attribute__((visibility("hidden")))
+std::atomic<void*> keptArrayBlocks[kArrayBlockClasses][kArrayBlocksPerClass];
+extern __attribute__((visibility("hidden"))) std::atomic<int> arrayBlockKeeping;  // 0 undecided, 1 on, 2 off
 int decideArrayBlockKeeping();
 
 inline bool keepingArrayBlocks() {
@@ -30,38 +32,40 @@ inline bool keepingArrayBlocks() {
   return (state != 0 ? state : decideArrayBlockKeeping()) == 1;
 }
 
-// The bytes to allocate for a block of `bytes`: rounded up to its size class when blocks
-// of that size are kept.
-inline std::size_t arrayBlockCapacity(std::size_t bytes) {
-  if (bytes > kArrayBlockClassBytes * kArrayBlockClasses || !keepingArrayBlocks()) return bytes;
-  return (bytes + kArrayBlockClassBytes - 1) & ~(kArrayBlockClassBytes - 1);
-}
+inline constexpr std::size_t kArrayBlockKeptBytes = kArrayBlockClassBytes * kArrayBlockClasses;
+// A block's size class as a block remembers it: 1 + its index among the kept classes, or 0
+// for a block that is not kept (larger than 1 KiB, or made while blocks are not kept).
+using ArrayBlockClass = unsigned short;
 
-// The kept blocks of a capacity arrayBlockCapacity gave, or null for one not kept.
-inline std::atomic<void*>* arrayBlockClass(std::size_t capacity) {
-  if (capacity == 0 || capacity > kArrayBlockClassBytes * kArrayBlockClasses ||
-      capacity % kArrayBlockClassBytes != 0 || !keepingArrayBlocks()) {
-    return nullptr;
+// A block for `bytes`, uninitialised, or null when there is no memory; `blockClass` says
+// which class it belongs to. A kept size is rounded up to its class, so that any kept block
+// of the class serves it, and one of the class's kept blocks is taken where there is one.
+inline void* takeArrayBlock(std::size_t bytes, ArrayBlockClass& blockClass) {
+  // One unsigned compare for both ends: 0 bytes wraps round past the largest class.
+  if (bytes - 1 >= kArrayBlockKeptBytes || !keepingArrayBlocks()) {
+    blockClass = 0;
+    return ::operator new(bytes, std::nothrow);
   }
-  return keptArrayBlocks[capacity / kArrayBlockClassBytes - 1];
-}
-
-// A kept block of exactly `capacity` bytes, or null.
-inline void* takeArrayBlock(std::size_t capacity) {
-  std::atomic<void*>* slots = arrayBlockClass(capacity);
-  if (!slots) return nullptr;
+  const std::size_t index = (bytes - 1) / kArrayBlockClassBytes;
+  blockClass = static_cast<ArrayBlockClass>(index + 1);
+  std::atomic<void*>* slots = keptArrayBlocks[index];
   for (int k = 0; k < kArrayBlocksPerClass; ++k) {
     if (slots[k].load(std::memory_order_relaxed) == nullptr) continue;
     if (void* block = slots[k].exchange(nullptr, std::memory_order_acquire)) return block;
   }
-  return nullptr;
+  return ::operator new((index + 1) * kArrayBlockClassBytes, std::nothrow);
 }
 
-// Keeps the block for a later array of its capacity, or gives it back to the heap.
-inline void keepArrayBlock(void* block, std::size_t capacity) {
-  if (std::atomic<void*>* slots = arrayBlockClass(capacity)) {
+// Keeps a block of its class (as takeArrayBlock gave it) for a later array of that class,
+// or gives it back to the heap.
+inline void keepArrayBlock(void* block, ArrayBlockClass blockClass) {
+  if (blockClass != 0) {
+    std::atomic<void*>* slots = keptArrayBlocks[blockClass - 1];
     // The block displaced from a full slot goes on to the next, the last one to the heap.
-    for (int k = 0; k < kArrayBlocksPerClass && block; ++k) block = slots[k].exchange(block, std::memory_order_acq_rel);
+    for (int k = 0; k < kArrayBlocksPerClass; ++k) {
+      block = slots[k].exchange(block, std::memory_order_acq_rel);
+      if (!block) return;
+    }
   }
   ::operator delete(block);
 }

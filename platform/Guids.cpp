@@ -15,15 +15,16 @@ KOVAX_DEFINE_GUID(IID_ICreateErrorInfo, 0x22F03340, 0x547D, 0x101B, 0x8E, 0x65, 
                   0x19);
 
 namespace kovax::platform {
-Counters& counters() {
-  static Counters instance;
-  return instance;
-}
+Counters platformCounters;
 }  // namespace kovax::platform
 
 KOVAX_COM_API KovaxComCounters KovaxCom_Counters() {
   auto& c = kovax::platform::counters();
-  return KovaxComCounters{c.liveSafeArrays.load(),    c.lockedSafeArrays.load(),    c.liveBstrs.load(),
+  // Destroyed first: an array made meanwhile by another thread is counted alive, never one
+  // destroyed before it was counted made.
+  const long destroyed = c.destroyedSafeArrays.load();
+  const long created = c.createdSafeArrays.load();
+  return KovaxComCounters{created - destroyed,        c.lockedSafeArrays.load(),    c.liveBstrs.load(),
                           c.liveErrorObjects.load(),  c.coInitializeCalls.load(),   c.coUninitializeCalls.load(),
-                          c.apartmentThreads.load(),  c.registeredClasses.load(),  c.createdSafeArrays.load()};
+                          c.apartmentThreads.load(),  c.registeredClasses.load(),  created};
 }

@@ -7,7 +7,9 @@
 namespace kovax::platform {
 
 struct Counters {
-  std::atomic<long> liveSafeArrays{0};
+  // Arrays alive are those made and not destroyed: two counts, one locked addition for each
+  // array made and one for each destroyed.
+  std::atomic<long> destroyedSafeArrays{0};
   std::atomic<long> lockedSafeArrays{0};
   std::atomic<long> liveBstrs{0};
   std::atomic<long> liveErrorObjects{0};
@@ -18,6 +20,10 @@ struct Counters {
   std::atomic<long> createdSafeArrays{0};
 };
 
-Counters& counters();
+// Constant-initialised, with nothing to run on load or unload; read inline and reached
+// directly (the layer's own, not an exported name), as the arrays of every request count
+// themselves here.
+extern __attribute__((visibility("hidden"))) Counters platformCounters;
+inline Counters& counters() { return platformCounters; }
 
 }  // namespace kovax::platform

@@ -15,8 +15,7 @@ namespace {
 struct Header {
   GUID iid;
   VARTYPE vt;
-  VARTYPE padding[3];
-  std::size_t blockBytes;  // the whole block, header included, as allocated
+  kovax::platform::ArrayBlockClass blockClass;  // the kept size class of the whole block (0: not kept)
 };
 constexpr std::size_t kHeader = (sizeof(Header) + 15) & ~std::size_t(15);
 
@@ -36,20 +35,15 @@ void* inlineData(SAFEARRAY* a) { return reinterpret_cast<char*>(a) + descriptorB
 // the header; null when there is no memory. Not calloc (nor malloc and memset, which the
 // compiler turns into calloc): calloc skips the allocator's per-thread cache of small blocks.
 char* newArrayBlock(std::size_t bytes) {
-  const std::size_t capacity = kovax::platform::arrayBlockCapacity(bytes);
-  auto* block = static_cast<char*>(kovax::platform::takeArrayBlock(capacity));
-  if (!block) block = static_cast<char*>(::operator new(capacity, std::nothrow));
+  kovax::platform::ArrayBlockClass blockClass = 0;
+  auto* block = static_cast<char*>(kovax::platform::takeArrayBlock(bytes, blockClass));
   if (!block) return nullptr;
   std::memset(block, 0, bytes);
-  reinterpret_cast<Header*>(block)->blockBytes = capacity;
+  reinterpret_cast<Header*>(block)->blockClass = blockClass;
   return block;
 }
 
-void countCreated() {
-  auto& counters = kovax::platform::counters();
-  ++counters.liveSafeArrays;
-  ++counters.createdSafeArrays;
-}
+void countCreated() { ++kovax::platform::counters().createdSafeArrays; }
 
 ULONG elementSize(VARTYPE vt) {
   switch (vt) {
@@ -172,17 +166,28 @@ KOVAX_COM_API SAFEARRAY* WINAPI SafeArrayCreateVector(VARTYPE vt, LONG lowerBoun
     return SafeArrayCreateEx(vt, 1, &bound, nullptr);
   }
   static_assert(sizeof(std::size_t) > sizeof(ULONG), "a ULONG count of doubles always fits a block size");
-  char* block = newArrayBlock(kHeader + kVectorDescriptor + std::size_t{elements} * sizeof(double));
+  const std::size_t dataBytes = std::size_t{elements} * sizeof(double);
+  kovax::platform::ArrayBlockClass blockClass = 0;
+  auto* block =
+      static_cast<char*>(kovax::platform::takeArrayBlock(kHeader + kVectorDescriptor + dataBytes, blockClass));
   if (!block) return nullptr;
+  // Header and descriptor are written whole and only the elements zeroed, rather than the
+  // whole block zeroed first and most of it written again.
+  auto* h = reinterpret_cast<Header*>(block);
+  *h = Header{};
+  h->vt = VT_R8;
+  h->blockClass = blockClass;
   auto* a = reinterpret_cast<SAFEARRAY*>(block + kHeader);
-  headerOf(a)->vt = VT_R8;
+  *a = SAFEARRAY{};
   a->cDims = 1;
   a->fFeatures = FADF_HAVEVARTYPE;
   a->cbElements = sizeof(double);
   a->rgsabound[0] = SAFEARRAYBOUND{elements, lowerBound};
   a->pvData = block + kHeader + kVectorDescriptor;
   countCreated();
-  return a;
+  // Zeroing the elements comes last and the array is found again from what it answers, so
+  // that nothing is kept across the call.
+  return reinterpret_cast<SAFEARRAY*>(static_cast<char*>(std::memset(a->pvData, 0, dataBytes)) - kVectorDescriptor);
 }
 
 // Unlike SafeArrayDestroy, no array is an invalid argument here, as on Windows.
@@ -195,16 +200,31 @@ KOVAX_COM_API HRESULT WINAPI SafeArrayDestroyData(SAFEARRAY* a) {
   return S_OK;
 }
 
+namespace {
+
+// The array's block kept or freed, and the array counted gone.
+HRESULT releaseArrayBlock(SAFEARRAY* a) {
+  ++kovax::platform::counters().destroyedSafeArrays;
+  Header* h = headerOf(a);
+  kovax::platform::keepArrayBlock(h, h->blockClass);
+  return S_OK;
+}
+
+// Out of the common path: the elements release what they own, or data of its own is freed.
+__attribute__((noinline)) HRESULT destroyDataAndBlock(SAFEARRAY* a) {
+  SafeArrayDestroyData(a);
+  return releaseArrayBlock(a);
+}
+
+}  // namespace
+
 KOVAX_COM_API HRESULT WINAPI SafeArrayDestroy(SAFEARRAY* a) {
   if (!a) return S_OK;
   if (a->cLocks > 0) return DISP_E_ARRAYISLOCKED;
   // Elements of plain numbers own nothing, and data in the array's own block goes with it:
   // the arrays of every property request are destroyed without a call more.
-  if ((a->fFeatures & kOwningElements) != 0 || a->pvData != inlineData(a)) SafeArrayDestroyData(a);
-  Header* h = headerOf(a);
-  kovax::platform::keepArrayBlock(h, h->blockBytes);
-  --kovax::platform::counters().liveSafeArrays;
-  return S_OK;
+  if ((a->fFeatures & kOwningElements) != 0 || a->pvData != inlineData(a)) return destroyDataAndBlock(a);
+  return releaseArrayBlock(a);
 }
 
 KOVAX_COM_API HRESULT WINAPI SafeArrayLock(SAFEARRAY* a) {

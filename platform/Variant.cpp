@@ -14,8 +14,12 @@ KOVAX_COM_API HRESULT WINAPI VariantClear(VARIANT* v) {
   HRESULT hr = S_OK;
   if (!(v->vt & VT_BYREF)) {
     if (v->vt & VT_ARRAY) {
-      // A locked array is reported and left alone; the VARIANT is emptied all the same.
-      hr = SafeArrayDestroy(v->parray);
+      // A locked array is reported and left alone; the VARIANT is emptied all the same,
+      // first, so that the array's destruction ends the call.
+      SAFEARRAY* array = v->parray;
+      std::memset(v, 0, sizeof(VARIANT));
+      v->vt = VT_EMPTY;
+      return SafeArrayDestroy(array);
     } else {
       switch (v->vt) {
         case VT_BSTR: SysFreeString(v->bstrVal); break;

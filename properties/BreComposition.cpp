@@ -1,27 +1,33 @@
 #include "properties/BreComposition.h"
 
+#include <cstddef>
+
 namespace kovax {
 
-BreComposition BreMakeComposition(const double* x, int32_t n, double missing, bool requirePositiveSum) {
-  BreComposition out;
-  // One pass copies each fraction into the array and checks it. Written as "not below" the
-  // missing value so that a NaN fraction is unusable too; the fractions below it add up.
+// Written as "not below" the marker, so that a NaN fraction is unusable too. Four fractions
+// a turn, then the rest one by one: fewer loop tests, the sum taken in order all the same.
+bool BreCopyAndScreen(const double* x, double* data, ULONG n, double missing, bool requirePositiveSum) {
   bool usable = true;
-  double sum = 0.0;
-  SafeArray elements = SafeArray::doubles(static_cast<ULONG>(n), [&](ULONG k) {
-    const double xi = x[k];
-    if (xi < missing) {
-      sum += xi;
+  double total = 0.0;
+  const auto take = [&](std::size_t k) {
+    const double xk = x[k];
+    data[k] = xk;
+    if (xk < missing) {
+      total += xk;
     } else {
       usable = false;
     }
-    return xi;
-  });
-  // Owned by the VARIANT from here on, set in place rather than moved in.
-  V_VT(out.array.get()) = VT_ARRAY | VT_R8;
-  V_ARRAY(out.array.get()) = elements.release();
-  out.unusable = !usable || (requirePositiveSum && !(sum > 0.0));
-  return out;
+  };
+  const std::size_t count = n;  // indexed by the machine word, not widened again at each access
+  std::size_t k = 0;
+  for (; k + 4 <= count; k += 4) {
+    take(k);
+    take(k + 1);
+    take(k + 2);
+    take(k + 3);
+  }
+  for (; k < count; ++k) take(k);
+  return !usable || (requirePositiveSum && !(total > 0.0));
 }
 
 }  // namespace kovax

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "common/ComOwners.h"
 
@@ -15,8 +16,24 @@ struct BreComposition {
   SAFEARRAY** address() { return &V_ARRAY(array.get()); }
 };
 
-// requirePositiveSum: the first composition also counts as unusable when its fractions
-// below the missing value do not add up to more than 0; the second is only screened.
-BreComposition BreMakeComposition(const double* x, int32_t n, double missing, bool requirePositiveSum);
+// Copies n fractions into data; whether the composition is unusable: a fraction not below
+// the missing value, or, if asked, fractions that do not add up to more than 0. A call of
+// its own that keeps nothing across another call.
+bool BreCopyAndScreen(const double* x, double* data, ULONG n, double missing, bool requirePositiveSum);
+
+// missing: the host's marker, by address as the request has it. requirePositiveSum: the
+// first composition also counts as unusable when its fractions below the missing value do
+// not add up to more than 0; the second is only screened. Inline: every request of several
+// components makes one.
+inline BreComposition BreMakeComposition(const double* x, int32_t n, const double* missing,
+                                         bool requirePositiveSum) {
+  SafeArray elements = SafeArray::vector(VT_R8, static_cast<ULONG>(n));
+  // The array was just made and nothing else holds it: its data is written in place,
+  // without a lock.
+  const bool unusable = BreCopyAndScreen(x, static_cast<double*>(elements.get()->pvData), static_cast<ULONG>(n),
+                                         *missing, requirePositiveSum);
+  // Owned by the VARIANT from here on, which is made in place with it.
+  return BreComposition{Variant::array(std::move(elements), VT_R8), unusable};
+}
 
 }  // namespace kovax

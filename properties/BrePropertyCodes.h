@@ -13,9 +13,12 @@ enum class BreCalcFamily {
   Invalid,     // every other code
 };
 
+// The mixture codes, 3 to 8, in one unsigned compare: the common request asks for one.
+inline bool BreIsMixtureCode(int32_t code) { return static_cast<uint32_t>(code) - 3u <= 5u; }
+
 inline BreCalcFamily BreCalcFamilyOf(int32_t code) {
+  if (BreIsMixtureCode(code)) return BreCalcFamily::Mixture;
   if (code == 1 || code == 9 || code == 22) return BreCalcFamily::Component;
-  if (code >= 3 && code <= 8) return BreCalcFamily::Mixture;
   if (code == 10) return BreCalcFamily::InterPhase;
   return BreCalcFamily::Invalid;
 }

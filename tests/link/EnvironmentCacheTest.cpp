@@ -9,6 +9,7 @@
 #include "hostsim/HostControl.h"
 #include "link/BreEnvironmentCache.h"
 #include "link/BreLinkState.h"
+#include "routines/KovaxRoutines.h"
 #include "tests/support/EngineFixture.h"
 
 namespace kovax::test {
@@ -181,6 +182,51 @@ TEST_F(EnvironmentCacheTest, ANameTooLongForItsRecordIsRefusedBeforeAnythingIsMa
   EXPECT_EQ(ZivAreControl_CallCount("Add"), 0);
   EXPECT_EQ(transcript(), std::vector<std::string>{"Error: Property package name " + name +
                                                    "... is longer than 31 characters"});
+}
+
+// A request's lookup by the host's eight characters answers what the lookup by package
+// name answers, whether it repeats the last request or not: the list is changed in place
+// in the same buffer, the name is spelt another way, the link is restarted on another
+// host list and stopped.
+TEST_F(EnvironmentCacheTest, ARequestByTheHostsCharactersAnswersAsTheLookupByName) {
+  struct Step {
+    const char* hostName;  // eight characters, blank-padded
+    const char* name;      // the package name they give
+    std::vector<int32_t> list;
+  };
+  const std::vector<Step> steps = {
+      {"PR      ", "PR", {1, 2}}, {"PR      ", "PR", {1, 2}}, {"PR      ", "PR", {2, 1}}, {"PR      ", "PR", {1, 3}},
+      {"PR      ", "PR", {1, 3, 2}}, {"PR      ", "PR", {1, 2, 3}}, {"PR      ", "PR", {2}}, {"PR      ", "PR", {3}},
+      {"PR      ", "PR", {3}}, {"PR      ", "PR", {}}, {"PR      ", "PR", {1, 2}}, {"SRK     ", "SRK", {1, 2}},
+      {"PR xx   ", "PR", {1, 2}}, {"PR      ", "PR", {1, 2}}, {"SRK     ", "SRK", {3}}, {"PR      ", "PR", {3}},
+  };
+  const auto checkSteps = [&](const char* when) {
+    std::vector<int32_t> list;  // one buffer for every request, as a host reuses its own
+    for (const Step& step : steps) {
+      list = step.list;
+      int32_t status = -1;
+      const ComPtr<bre::IPhysProp> byHost =
+          GetPhysPropPtr(HostPackageName{step.hostName}, static_cast<int32_t>(list.size()), list.data(), &status);
+      EXPECT_EQ(status, 0);
+      ASSERT_TRUE(byHost) << when << ": " << step.hostName << " of " << list.size() << " components";
+      EXPECT_EQ(byHost.get(), calculator(step.name, list).get())
+          << when << ": " << step.hostName << " of " << list.size() << " components";
+    }
+  };
+  startLink(kThree);
+  checkSteps("first link");
+  // The same components in another host order: a new link whose sets hold other components.
+  startLink({"74-98-6", "74-82-8", "74-84-0"});
+  checkSteps("restarted link");
+  // A number the new list lacks is refused again, after a request the memory could answer.
+  const std::vector<int32_t> pair = {1, 2}, beyond = {1, 4};
+  int32_t status = -1;
+  ASSERT_TRUE(GetPhysPropPtr(HostPackageName{"PR      "}, 2, pair.data(), &status));
+  EXPECT_FALSE(GetPhysPropPtr(HostPackageName{"PR      "}, 2, beyond.data(), &status));
+  ASSERT_TRUE(GetPhysPropPtr(HostPackageName{"PR      "}, 1, &pair[1], &status));
+  EXPECT_FALSE(GetPhysPropPtr(HostPackageName{"PR      "}, 1, &beyond[1], &status));
+  KOVAX_TERMINATE();
+  EXPECT_THROW(GetPhysPropPtr(HostPackageName{"PR      "}, 2, pair.data(), &status), ComError);
 }
 
 TEST_F(EnvironmentCacheTest, WithoutALinkThereIsNothingToFind) {

@@ -188,6 +188,46 @@ INSTANTIATE_TEST_SUITE_P(Bounds, SafeArrayIndex,
                                            IndexCase{0, -1, false}, IndexCase{1, 0, false}, IndexCase{1, 1, true},
                                            IndexCase{1, 3, true}, IndexCase{1, 4, false}));
 
+// A vector of doubles made where arrays of its size were destroyed just before (one of
+// interface elements with an element IID, one of doubles accessed and written all
+// over) is a new array all the same: its own bounds and type, no IID, no lock, zeroed
+// elements. Sizes across the size classes of the layer's kept blocks and past the largest.
+TEST(SafeArrayOfDouble, AVectorMadeAfterOthersOfItsSizeIsNew) {
+  for (const ULONG n : {0u, 1u, 2u, 3u, 4u, 11u, 12u, 13u, 100u, 119u, 120u, 121u, 126u, 127u, 128u, 300u}) {
+    SAFEARRAY* objects = dispatchArray(n, &kElementIid);
+    ASSERT_NE(objects, nullptr);
+    SAFEARRAY* numbers = SafeArrayCreateVector(VT_R8, 5, n);
+    ASSERT_NE(numbers, nullptr);
+    void* data = nullptr;
+    ASSERT_EQ(SafeArrayAccessData(numbers, &data), S_OK);
+    for (ULONG k = 0; k < n; ++k) static_cast<double*>(data)[k] = -1.5 - k;
+    ASSERT_EQ(SafeArrayUnaccessData(numbers), S_OK);
+    ASSERT_EQ(SafeArrayDestroy(objects), S_OK);
+    ASSERT_EQ(SafeArrayDestroy(numbers), S_OK);
+
+    SAFEARRAY* a = SafeArrayCreateVector(VT_R8, -3, n);
+    ASSERT_NE(a, nullptr) << n << " elements";
+    EXPECT_EQ(SafeArrayGetDim(a), 1u);
+    EXPECT_EQ(a->cbElements, 8u);
+    EXPECT_EQ(a->cLocks, 0u);
+    EXPECT_EQ(a->fFeatures & (FADF_HAVEIID | FADF_DISPATCH | FADF_UNKNOWN | FADF_BSTR | FADF_VARIANT), 0);
+    VARTYPE vt = VT_EMPTY;
+    EXPECT_EQ(SafeArrayGetVartype(a, &vt), S_OK);
+    EXPECT_EQ(vt, VT_R8);
+    GUID iid = {};
+    EXPECT_EQ(SafeArrayGetIID(a, &iid), E_INVALIDARG);
+    LONG lower = 0, upper = 0;
+    EXPECT_EQ(SafeArrayGetLBound(a, 1, &lower), S_OK);
+    EXPECT_EQ(SafeArrayGetUBound(a, 1, &upper), S_OK);
+    EXPECT_EQ(lower, -3);
+    EXPECT_EQ(upper, -3 + static_cast<LONG>(n) - 1);
+    ASSERT_EQ(SafeArrayAccessData(a, &data), S_OK);
+    for (ULONG k = 0; k < n; ++k) EXPECT_EQ(static_cast<double*>(data)[k], 0.0) << n << " elements, element " << k;
+    ASSERT_EQ(SafeArrayUnaccessData(a), S_OK);
+    EXPECT_EQ(SafeArrayDestroy(a), S_OK);
+  }
+}
+
 TEST(SafeArrayBounds, LowerAndUpperBoundOfAVector) {
   SAFEARRAY* a = SafeArrayCreateVector(VT_R8, 1, 5);
   ASSERT_NE(a, nullptr);
