@@ -50,8 +50,8 @@ double timeBatch(F& f, int batch) {
 // <second>_ns, the medians per call; ratio, first over second; paired_ratio, the median of
 // the ratios of batches run side by side.
 template <class First, class Second>
-void timePaired(benchmark::State& state, const char* firstName, First&& first, const char* secondName,
-                Second&& second, int batch) {
+void timePaired(benchmark::State& state, const char* firstName, First&& first, const char* secondName, Second&& second,
+                int batch) {
   std::vector<double> a, b, paired;
   bool firstLeads = true;
   for (auto _ : state) {
@@ -90,9 +90,9 @@ class PairedReporter : public benchmark::ConsoleReporter {
       std::string name = r.benchmark_name();
       name = name.substr(0, name.find("/iterations:"));
       char line[256];
-      std::snprintf(line, sizeof line, "%-40s %10.1f %10.1f %8.3f %8.3f %9.1f", name.c_str(),
-                    a->second.value, b->second.value, r.counters.at("ratio").value,
-                    r.counters.at("paired_ratio").value, a->second.value - b->second.value);
+      std::snprintf(line, sizeof line, "%-40s %10.1f %10.1f %8.3f %8.3f %9.1f", name.c_str(), a->second.value,
+                    b->second.value, r.counters.at("ratio").value, r.counters.at("paired_ratio").value,
+                    a->second.value - b->second.value);
       lines_.push_back(line);
     }
     ConsoleReporter::ReportRuns(runs);

@@ -23,7 +23,6 @@
 #include "interfaces/BreInterfaces.h"
 #include "tests/support/ReferenceMixtures.h"
 
-
 namespace {
 
 namespace bre = kovax::bre;

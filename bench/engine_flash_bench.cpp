@@ -36,15 +36,22 @@ BenchMixture make(const std::vector<std::pair<long, double>>& parts) {
 }
 
 const BenchMixture& ng10() {
-  static const BenchMixture m = make({{7727379, 0.01}, {124389, 0.015}, {74828, 0.85}, {74840, 0.06},
-                                      {74986, 0.03}, {75285, 0.008}, {106978, 0.01}, {78784, 0.005},
-                                      {109660, 0.004}, {110543, 0.008}});
+  static const BenchMixture m = make({{7727379, 0.01},
+                                      {124389, 0.015},
+                                      {74828, 0.85},
+                                      {74840, 0.06},
+                                      {74986, 0.03},
+                                      {75285, 0.008},
+                                      {106978, 0.01},
+                                      {78784, 0.005},
+                                      {109660, 0.004},
+                                      {110543, 0.008}});
   return m;
 }
 
 const BenchMixture& waterHc() {
-  static const BenchMixture m =
-      make({{7732185, 0.5}, {74828, 0.15}, {74986, 0.05}, {110543, 0.1}, {124185, 0.1}, {108883, 0.1}});
+  static const BenchMixture m = make(
+      {{7732185, 0.5}, {74828, 0.15}, {74986, 0.05}, {110543, 0.1}, {124185, 0.1}, {108883, 0.1}});
   return m;
 }
 
@@ -98,8 +105,8 @@ double secondsPerCall(F&& f, int calls) {
 // the flash's answer, measured in the same run.
 void runFlash(benchmark::State& state, const BenchMixture& m, FlashSpec a, FlashSpec b) {
   const FlashResult r = flash(*m.mixture, m.z, a, b);
-  const double enthalpy = secondsPerCall(
-      [&] { benchmark::DoNotOptimize(m.mixture->mixtureProperty(3, 0, r.T, r.P, m.z.data())); }, 20000);
+  const double enthalpy =
+      secondsPerCall([&] { benchmark::DoNotOptimize(m.mixture->mixtureProperty(3, 0, r.T, r.P, m.z.data())); }, 20000);
   const auto t0 = std::chrono::steady_clock::now();
   std::int64_t n = 0;
   for (auto _ : state) {
@@ -156,7 +163,9 @@ void BM_ng10_Envelope(benchmark::State& state) {
   equilibrium::EnvelopeTrace t;
   equilibrium::traceEnvelope(*m.mixture, m.z, 1, {}, t);
   const double enthalpy = secondsPerCall(
-      [&] { benchmark::DoNotOptimize(m.mixture->mixtureProperty(3, 0, t.cricondenbar.T, t.cricondenbar.P, m.z.data())); },
+      [&] {
+        benchmark::DoNotOptimize(m.mixture->mixtureProperty(3, 0, t.cricondenbar.T, t.cricondenbar.P, m.z.data()));
+      },
       20000);
   const auto t0 = std::chrono::steady_clock::now();
   std::int64_t n = 0;

@@ -118,8 +118,8 @@ struct PlugInFlash {
   void operator()() {
     Setup& s = Setup::instance();
     const int32_t update = 1;
-    KOVAX_BREFLSH(s.stream.data(), nullptr, nullptr, nullptr, &s.nameBlock, &code, nullptr, nullptr, nullptr,
-                  nullptr, nullptr, nullptr, &update, s.kValues.data(), nullptr, &status, &spec1, &spec2);
+    KOVAX_BREFLSH(s.stream.data(), nullptr, nullptr, nullptr, &s.nameBlock, &code, nullptr, nullptr, nullptr, nullptr,
+                  nullptr, nullptr, &update, s.kValues.data(), nullptr, &status, &spec1, &spec2);
     benchmark::DoNotOptimize(s.stream.data());
   }
 };
@@ -230,4 +230,3 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   return 0;
 }
-

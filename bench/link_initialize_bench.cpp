@@ -20,7 +20,7 @@ namespace {
 // The engine's components repeated up to n entries: the map needs no unique numbers.
 std::string casTable(int32_t n) {
   static const char* const known[] = {"7727379", "7782447", "7440371", "1333740", "630080", "124389", "7783064",
-                                      "7732185", "74828",   "74840",   "74986",   "106978",  "75285",  "109660"};
+                                      "7732185", "74828",   "74840",   "74986",   "106978", "75285",  "109660"};
   std::string table;
   for (int32_t i = 0; i < n; ++i) {
     std::string entry = known[static_cast<std::size_t>(i) % (sizeof known / sizeof known[0])];
@@ -35,9 +35,7 @@ struct Initialize {
   int32_t n;
   std::string table;
   int32_t status = 0;
-  explicit Initialize(int32_t count) : n(count), table(casTable(count)) {
-    KOVAX_INITIALIZE(&n, table.data(), &status);
-  }
+  explicit Initialize(int32_t count) : n(count), table(casTable(count)) { KOVAX_INITIALIZE(&n, table.data(), &status); }
   void operator()() {
     KOVAX_INITIALIZE(&n, table.data(), &status);
     benchmark::DoNotOptimize(status);

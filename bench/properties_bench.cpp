@@ -71,7 +71,8 @@ class Setup {
     if (pp) return pp.get();
     comCall(engine_.environment, &bre::IBreEnvironment::NewPhysProp, pp.put());
     SafeArray chosen = SafeArray::dispatchVector(static_cast<ULONG>(n), IID_IDispatch);
-    for (LONG k = 0; k < n; ++k) checkHr(SafeArrayPutElement(chosen.get(), &k, engine_.components[static_cast<std::size_t>(k)].get()));
+    for (LONG k = 0; k < n; ++k)
+      checkHr(SafeArrayPutElement(chosen.get(), &k, engine_.components[static_cast<std::size_t>(k)].get()));
     Variant list = Variant::array(std::move(chosen), VT_DISPATCH);
     comCall(pp, &bre::IPhysProp::PutComponents, *list.get());
     return pp.get();
@@ -114,8 +115,8 @@ class TavbreEnthalpy {
   }
   void operator()() {
     const double T = temperatureAt(i_++);
-    KOVAX_TAVBRE(kName, &kId, &kPhase, &kFlag, list_.data(), &n_, &T, &kPressure, x_.data(), x_.data(), &kMode,
-                 &value_, &derivative_, &status_);
+    KOVAX_TAVBRE(kName, &kId, &kPhase, &kFlag, list_.data(), &n_, &T, &kPressure, x_.data(), x_.data(), &kMode, &value_,
+                 &derivative_, &status_);
     benchmark::DoNotOptimize(value_);
   }
   bool ok() const { return status_ == 0; }
@@ -173,10 +174,9 @@ class BreidlSixRequests {
  public:
   void operator()() {
     const double T = temperatureAt(i_++);
-    KOVAX_BREIDL(kName, &T, &kX, &kX, &kN, &kHost, nullptr, &kModes[0], &kModes[1], &kModes[2], &kModes[3],
-                 &kModes[4], &kModes[5], &value_[0], &value_[1], &value_[2], &derivative_[0], &derivative_[1],
-                 &derivative_[2], &value_[3], &value_[4], &value_[5], &derivative_[3], &derivative_[4],
-                 &derivative_[5], &status_);
+    KOVAX_BREIDL(kName, &T, &kX, &kX, &kN, &kHost, nullptr, &kModes[0], &kModes[1], &kModes[2], &kModes[3], &kModes[4],
+                 &kModes[5], &value_[0], &value_[1], &value_[2], &derivative_[0], &derivative_[1], &derivative_[2],
+                 &value_[3], &value_[4], &value_[5], &derivative_[3], &derivative_[4], &derivative_[5], &status_);
     benchmark::DoNotOptimize(value_);
   }
   bool ok() const { return status_ == 0; }
@@ -293,8 +293,15 @@ bool asksSizes(int argc, char** argv) {
 }  // namespace
 
 BENCHMARK(BM_Tavbre_vs_CalcMixture)
-    ->Arg(10)->Arg(1)->Arg(2)->Arg(5)->Arg(20)->Arg(30)->Arg(45)
-    ->UseManualTime()->Iterations(2000);
+    ->Arg(10)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(5)
+    ->Arg(20)
+    ->Arg(30)
+    ->Arg(45)
+    ->UseManualTime()
+    ->Iterations(2000);
 BENCHMARK(BM_Breidl_vs_SixCalcPure)->UseManualTime()->Iterations(2000);
 
 int main(int argc, char** argv) {

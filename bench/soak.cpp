@@ -63,7 +63,9 @@ class Host {
   bool request() {
     const long k = request_++;
     switch (k % 10) {
-      case 0: case 1: case 2: return breidl(static_cast<int32_t>(k % n_) + 1, 300.0 + static_cast<double>(k % 50));
+      case 0:
+      case 1:
+      case 2: return breidl(static_cast<int32_t>(k % n_) + 1, 300.0 + static_cast<double>(k % 50));
       case 3: return tavbre(3, 3);   // mixture enthalpy
       case 4: return tavbre(1, 3);   // fugacity coefficients
       case 5: return tavbre(10, 1);  // tangent-plane distance
@@ -138,10 +140,14 @@ Options parse(int argc, char** argv) {
   Options o;
   for (int i = 1; i + 1 < argc; i += 2) {
     const long value = std::strtol(argv[i + 1], nullptr, 10);
-    if (std::strcmp(argv[i], "--requests") == 0) o.requests = value;
-    else if (std::strcmp(argv[i], "--list-every") == 0) o.listEvery = value;
-    else if (std::strcmp(argv[i], "--restart-every") == 0) o.restartEvery = value;
-    else std::fprintf(stderr, "soak: unknown option %s (use --requests, --list-every, --restart-every)\n", argv[i]);
+    if (std::strcmp(argv[i], "--requests") == 0)
+      o.requests = value;
+    else if (std::strcmp(argv[i], "--list-every") == 0)
+      o.listEvery = value;
+    else if (std::strcmp(argv[i], "--restart-every") == 0)
+      o.restartEvery = value;
+    else
+      std::fprintf(stderr, "soak: unknown option %s (use --requests, --list-every, --restart-every)\n", argv[i]);
   }
   if (o.requests < 1 || o.listEvery < 1 || o.restartEvery < 1) {
     std::fprintf(stderr, "soak: every count must be at least 1\n");

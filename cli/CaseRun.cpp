@@ -54,8 +54,8 @@ StreamInput streamOf(const nlohmann::json& kase) {
     const StreamInput known = makeStreamInput(components, std::vector<double>(components.size(), 1.0));
     std::vector<double> values;
     for (std::size_t i = 0; i < flows.size(); ++i)
-      values.push_back(parseQuantity("/flows/" + std::to_string(i), itemText(flows[i]), kFlow,
-                                     known.molecularWeights[i]));
+      values.push_back(
+          parseQuantity("/flows/" + std::to_string(i), itemText(flows[i]), kFlow, known.molecularWeights[i]));
     return makeStreamInput(components, values);
   }
   const std::vector<double> z = kase.at("fractions").get<std::vector<double>>();
@@ -63,8 +63,9 @@ StreamInput streamOf(const nlohmann::json& kase) {
     throw BadInput("/fractions: " + std::to_string(z.size()) + " values for " + std::to_string(components.size()) +
                    " components; give one fraction per component");
   StreamInput stream = makeStreamInput(components, z);
-  const double total =
-      kase.contains("flow") ? parseQuantity("/flow", fieldText(kase, "flow"), kFlow, stream.molecularWeight()) : 1.0;
+  const double total = kase.contains("flow")
+                           ? parseQuantity("/flow", fieldText(kase, "flow"), kFlow, stream.molecularWeight())
+                           : 1.0;
   if (!(total > 0)) throw BadInput("/flow: " + fieldText(kase, "flow") + " must be a positive flow");
   for (double& f : stream.flows) f *= total;
   return stream;
@@ -184,14 +185,13 @@ nlohmann::json runCase(PluginSession& plugin, const nlohmann::json& kase, const 
 
 namespace {
 
-std::string jsonNumber(const nlohmann::json& v) {
-  return v.is_number() ? csvNumber(v.get<double>()) : std::string();
-}
+std::string jsonNumber(const nlohmann::json& v) { return v.is_number() ? csvNumber(v.get<double>()) : std::string(); }
 
 }  // namespace
 
 void writeCaseCsv(std::ostream& out, const std::vector<nlohmann::json>& results) {
-  const char* const phaseKeys[] = {"moleShare", "massShare", "amount", "molarMass", "density", "Z", "H", "S", "V", "Cp"};
+  const char* const phaseKeys[] = {"moleShare", "massShare", "amount", "molarMass", "density",
+                                   "Z",         "H",         "S",      "V",         "Cp"};
   out << "case,item,status,reason,T [K],P [Pa],phase,incipient";
   // The units of the phase columns are those of every flash's JSON (host units).
   const nlohmann::json* units = nullptr;
@@ -226,11 +226,11 @@ void writeCaseCsv(std::ostream& out, const std::vector<nlohmann::json>& results)
         // The ideal-gas requests: H, S and G of each component alone.
         for (const auto& c : result)
           for (const char* what : {"H", "S", "G"})
-            out << item << (c["status"] == 0 ? "answered" : "failed") << ',' << reason << ',' << jsonNumber(c["temperature"])
-                << ',' << jsonNumber(c["pressure"]) << empty << ",ideal gas " << what << ','
-                << csvField(c["component"].get<std::string>()) << ',' << jsonNumber(c[what]) << ','
-                << jsonNumber(c[std::string("d") + what + "_dT"]) << ',' << csvField(c["units"][what].get<std::string>())
-                << '\n';
+            out << item << (c["status"] == 0 ? "answered" : "failed") << ',' << reason << ','
+                << jsonNumber(c["temperature"]) << ',' << jsonNumber(c["pressure"]) << empty << ",ideal gas " << what
+                << ',' << csvField(c["component"].get<std::string>()) << ',' << jsonNumber(c[what]) << ','
+                << jsonNumber(c[std::string("d") + what + "_dT"]) << ','
+                << csvField(c["units"][what].get<std::string>()) << '\n';
         continue;
       }
       const bool perComponent = result.contains("value") ? result["value"].size() > 1 : result["derivative"].size() > 1;

@@ -52,7 +52,6 @@ std::string shown(const Value& v) {
   return buffer.GetString();
 }
 
-
 std::string names(const Value& list) {
   std::string out;
   for (const auto& n : list.GetArray()) out += (out.empty() ? "" : ", ") + std::string(n.GetString());
@@ -153,12 +152,12 @@ std::string describe(const std::string& keyword, const std::string& at, const Va
       return at + ": " + shown(v) + " is not a number or a text with a unit" +
              (description.empty() ? "" : " (" + description + ")");
     const std::string type = schema["type"].GetString();
-    const std::string expected = type == "integer" ? "an integer"
-                                 : type == "number" ? "a number"
-                                 : type == "string" ? "a string"
+    const std::string expected = type == "integer"   ? "an integer"
+                                 : type == "number"  ? "a number"
+                                 : type == "string"  ? "a string"
                                  : type == "boolean" ? "true or false"
-                                 : type == "array" ? "a list"
-                                                   : "an object";
+                                 : type == "array"   ? "a list"
+                                                     : "an object";
     return at + ": " + shown(v) + " is not " + expected + (description.empty() ? "" : " (" + description + ")");
   }
   if (keyword == "enum") {

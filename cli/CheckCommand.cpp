@@ -19,7 +19,8 @@ void printCatalogue(std::ostream& out) {
   for (int32_t i = 0; i < HostSim_CatalogueSize(); ++i) {
     std::string aliases;
     for (const ComponentAlias& a : componentAliases())
-      if (std::string(a.name) == HostSim_CatalogueName(i)) aliases += (aliases.empty() ? "" : ", ") + std::string(a.alias);
+      if (std::string(a.name) == HostSim_CatalogueName(i))
+        aliases += (aliases.empty() ? "" : ", ") + std::string(a.alias);
     char line[160];
     std::snprintf(line, sizeof line, "%-20s %-12s %10.5f  %s\n", HostSim_CatalogueName(i), HostSim_CatalogueCas(i),
                   HostSim_CatalogueMolecularWeight(i), aliases.c_str());

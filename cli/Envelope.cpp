@@ -190,8 +190,9 @@ void writeEnvelopeCsv(std::ostream& out, const Envelope& envelope) {
           << optionalNumber(incipientDensity(line, p)) << '\n';
   }
   const EnvelopeLine& b = envelope.boundary();
-  const std::pair<const char*, const EnvelopeSpecialPoint*> specials[] = {
-      {"critical", &b.critical}, {"cricondenbar", &b.cricondenbar}, {"cricondentherm", &b.cricondentherm}};
+  const std::pair<const char*, const EnvelopeSpecialPoint*> specials[] = {{"critical", &b.critical},
+                                                                          {"cricondenbar", &b.cricondenbar},
+                                                                          {"cricondentherm", &b.cricondentherm}};
   for (const auto& [name, s] : specials)
     if (s->found) out << name << ",0,," << number(s->temperature) << ',' << number(s->pressure) << ",,,\n";
 }

@@ -33,8 +33,8 @@ struct EnvelopeLine {
   bool vapourPressureCurve = false;  // one component: bubble and dew are its vapour-pressure curve
   EnvelopeSpecialPoint critical, cricondenbar, cricondentherm;
   std::string endReason;
-  std::string note;  // what the line does not show (a second liquid's region), or empty
-  bool solidAtStart = false;  // its first point ends a stretch from the start where a solid is likely
+  std::string note;                   // what the line does not show (a second liquid's region), or empty
+  bool solidAtStart = false;          // its first point ends a stretch from the start where a solid is likely
   std::vector<EnvelopePoint> points;  // in traced order
 };
 

@@ -247,7 +247,8 @@ class Layout {
       if (r.line != &e_.boundary()) continue;
       for (std::size_t i = 1; i < r.tp.size(); ++i) {
         // Distance to the segment in the axes' proportions.
-        const double ax = fromSi(*tUnit_, r.tp[i - 1].first) / tScale, ay = fromSi(*pUnit_, r.tp[i - 1].second) / pScale;
+        const double ax = fromSi(*tUnit_, r.tp[i - 1].first) / tScale,
+                     ay = fromSi(*pUnit_, r.tp[i - 1].second) / pScale;
         const double bx = fromSi(*tUnit_, r.tp[i].first) / tScale, by = fromSi(*pUnit_, r.tp[i].second) / pScale;
         const double px = fromSi(*tUnit_, s.temperature) / tScale, py = fromSi(*pUnit_, s.pressure) / pScale;
         const double dx = bx - ax, dy = by - ay, len2 = dx * dx + dy * dy;
@@ -263,8 +264,12 @@ class Layout {
     tHi_ = std::max(tHi_, fromSi(*tUnit_, T));
     pHi_ = std::max(pHi_, fromSi(*pUnit_, P));
   }
-  double x(double T) const { return frame_.x0 + (fromSi(*tUnit_, T) - tAxis_.lo) / (tAxis_.hi - tAxis_.lo) * (frame_.x1 - frame_.x0); }
-  double y(double P) const { return frame_.y1 - (fromSi(*pUnit_, P) - pAxis_.lo) / (pAxis_.hi - pAxis_.lo) * (frame_.y1 - frame_.y0); }
+  double x(double T) const {
+    return frame_.x0 + (fromSi(*tUnit_, T) - tAxis_.lo) / (tAxis_.hi - tAxis_.lo) * (frame_.x1 - frame_.x0);
+  }
+  double y(double P) const {
+    return frame_.y1 - (fromSi(*pUnit_, P) - pAxis_.lo) / (pAxis_.hi - pAxis_.lo) * (frame_.y1 - frame_.y0);
+  }
 
   // How many drawn segments and placed boxes a box would cover.
   int covered(const Box& box) const {
@@ -337,12 +342,20 @@ Figure Layout::attempt_(double headroom) {
     f.items.push_back(FigureLine{"grid", {{frame_.x0, py}, {frame_.x1, py}}, kGrid, 1, {}});
     f.items.push_back(FigureText{"tick", {frame_.x0 - 8, py + 4}, pAxis_.tick(v), kTickSize, Anchor::End, false});
   }
-  f.items.push_back(FigureRect{"frame", frame_.x0, frame_.y0, frame_.x1 - frame_.x0, frame_.y1 - frame_.y0, false,
-                               {1, 1, 1}, kBlack, 1});
-  f.items.push_back(FigureText{"axis", {(frame_.x0 + frame_.x1) / 2, frame_.y1 + 44},
-                               "Temperature (" + unitLabel(*tUnit_) + ")", kAxisSize, Anchor::Middle, false});
-  f.items.push_back(FigureText{"axis", {kMargin + kAxisSize, (frame_.y0 + frame_.y1) / 2},
-                               "Pressure (" + unitLabel(*pUnit_) + ")", kAxisSize, Anchor::Middle, true});
+  f.items.push_back(FigureRect{
+      "frame", frame_.x0, frame_.y0, frame_.x1 - frame_.x0, frame_.y1 - frame_.y0, false, {1, 1, 1}, kBlack, 1});
+  f.items.push_back(FigureText{"axis",
+                               {(frame_.x0 + frame_.x1) / 2, frame_.y1 + 44},
+                               "Temperature (" + unitLabel(*tUnit_) + ")",
+                               kAxisSize,
+                               Anchor::Middle,
+                               false});
+  f.items.push_back(FigureText{"axis",
+                               {kMargin + kAxisSize, (frame_.y0 + frame_.y1) / 2},
+                               "Pressure (" + unitLabel(*pUnit_) + ")",
+                               kAxisSize,
+                               Anchor::Middle,
+                               true});
 
   // The lines as traced; nothing past where one ended.
   for (const Run& r : runs_) {
@@ -408,7 +421,7 @@ void Layout::placeLabel(Figure& f, const std::string& role, const std::string& t
   const double w = measure_(text, kLabelSize), h = kLabelSize;
   // Baseline starts beside the mark, then farther above and below it on either side; the
   // first that covers least wins (another label or mark counts far more than a line).
-  std::vector<FigurePoint> tries = {{px + 9, py - 7}, {px + 9, py + h + 5}, {px - 9 - w, py - 7},
+  std::vector<FigurePoint> tries = {{px + 9, py - 7},         {px + 9, py + h + 5},  {px - 9 - w, py - 7},
                                     {px - 9 - w, py + h + 5}, {px - w / 2, py - 10}, {px - w / 2, py + h + 9}};
   for (int k = 1; k <= 6; ++k)
     for (double side : {px + 12, px - 12 - w})
@@ -468,8 +481,8 @@ void Layout::drawLegend(Figure& f) {
   f.items.push_back(FigureRect{"legend", box.x0, box.y0, w, h, true, {1, 1, 1}, kLegendFrame, 1});
   double ry = box.y0 + pad + row / 2 - 2;
   for (const auto& [style, text] : entries) {
-    f.items.push_back(FigureLine{"legend-key", {{box.x0 + pad, ry}, {box.x0 + pad + key, ry}}, style.colour,
-                                 style.width, style.dash});
+    f.items.push_back(FigureLine{
+        "legend-key", {{box.x0 + pad, ry}, {box.x0 + pad + key, ry}}, style.colour, style.width, style.dash});
     f.items.push_back(
         FigureText{"legend-entry", {box.x0 + pad + key + 8, ry + 4}, text, kLegendSize, Anchor::Start, false});
     ry += row;

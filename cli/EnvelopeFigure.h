@@ -65,7 +65,7 @@ struct Figure {
 
 // What the picture shows beside the traced envelope.
 struct EnvelopePicture {
-  std::string title;  // wrapped over as many lines as it needs
+  std::string title;                      // wrapped over as many lines as it needs
   const Unit* temperatureUnit = nullptr;  // K where null
   const Unit* pressureUnit = nullptr;     // MPa where null
 };

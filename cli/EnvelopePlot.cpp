@@ -82,7 +82,8 @@ struct SvgWriter {
       out << '"';
     }
     out << " points=\"";
-    for (std::size_t i = 0; i < l.points.size(); ++i) out << (i ? " " : "") << num(l.points[i].x) << ',' << num(l.points[i].y);
+    for (std::size_t i = 0; i < l.points.size(); ++i)
+      out << (i ? " " : "") << num(l.points[i].x) << ',' << num(l.points[i].y);
     out << "\"/>\n";
   }
   void operator()(const FigureRect& r) const {
@@ -98,7 +99,8 @@ struct SvgWriter {
   void operator()(const FigureText& t) const {
     static const char* const anchors[] = {"start", "middle", "end"};
     out << "<text class=\"" << t.role << "\" x=\"" << num(t.at.x) << "\" y=\"" << num(t.at.y) << "\" font-family=\""
-        << kFont << "\" font-size=\"" << num(t.size) << "\" text-anchor=\"" << anchors[static_cast<int>(t.anchor)] << '"';
+        << kFont << "\" font-size=\"" << num(t.size) << "\" text-anchor=\"" << anchors[static_cast<int>(t.anchor)]
+        << '"';
     if (t.vertical) out << " transform=\"rotate(-90 " << num(t.at.x) << ' ' << num(t.at.y) << ")\"";
     out << '>' << escaped(t.text) << "</text>\n";
   }
@@ -153,8 +155,9 @@ struct CairoWriter {
 
 void writeSvg(const std::string& path, const Figure& f) {
   std::ostringstream out;
-  out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << num(f.width)
-      << "\" height=\"" << num(f.height) << "\" viewBox=\"0 0 " << num(f.width) << ' ' << num(f.height) << "\">\n";
+  out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\""
+      << num(f.width) << "\" height=\"" << num(f.height) << "\" viewBox=\"0 0 " << num(f.width) << ' ' << num(f.height)
+      << "\">\n";
   const SvgWriter w{out};
   for (const FigureItem& item : f.items) std::visit(w, item);
   out << "</svg>\n";
@@ -190,8 +193,8 @@ void checkPictureName(const std::string& option, const std::string& path) {
 void drawEnvelope(const std::string& path, const Envelope& envelope, const EnvelopePicture& picture) {
   checkPictureName("--out", path);
   const TextMeasure measure;
-  const Figure figure =
-      layoutEnvelope(envelope, picture, [&](const std::string& text, double size) { return measure(text, size); });
+  const Figure figure = layoutEnvelope(envelope, picture,
+                                       [&](const std::string& text, double size) { return measure(text, size); });
   if (endsWith(path, ".svg"))
     writeSvg(path, figure);
   else

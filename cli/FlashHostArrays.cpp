@@ -45,8 +45,8 @@ void printEngineeringPhases(std::ostream& out, const StreamInput& stream, const 
   const Unit& h = *findUnit("kJ/kg", Dimension::Energy);
   const Unit& s = *findUnit("kJ/(kg K)", Dimension::Entropy);
   char line[256];
-  std::snprintf(line, sizeof line, "  %-8s %12s %16s %16s %16s %16s\n", "phase", "fraction", "H kJ/kg",
-                "S kJ/(kg K)", "rho kg/m3", "value 11");
+  std::snprintf(line, sizeof line, "  %-8s %12s %16s %16s %16s %16s\n", "phase", "fraction", "H kJ/kg", "S kJ/(kg K)",
+                "rho kg/m3", "value 11");
   out << line;
   for (int i = 0; i < 4; ++i) {
     const PhaseOutputs& p = phase(f, i);
@@ -168,8 +168,10 @@ void printUpdatedStream(std::ostream& out, const StreamInput& stream, const Flas
   const Unit& s = perKg.of(Dimension::Entropy);
   std::snprintf(line, sizeof line,
                 "  updated stream: %sH %.8g %s, S %.8g %s, vapour %.8f, liquid %.8f, density %.8g kg/m3\n",
-                freeVariable.c_str(), fromSi(h, f.stream[n + streamslot::kSpecificEnthalpy]), h.name, fromSi(s, f.stream[n + streamslot::kSpecificEntropy]), s.name,
-                f.stream[n + streamslot::kVapourFraction], f.stream[n + streamslot::kLiquidFraction], f.stream[n + streamslot::kDensity]);
+                freeVariable.c_str(), fromSi(h, f.stream[n + streamslot::kSpecificEnthalpy]), h.name,
+                fromSi(s, f.stream[n + streamslot::kSpecificEntropy]), s.name,
+                f.stream[n + streamslot::kVapourFraction], f.stream[n + streamslot::kLiquidFraction],
+                f.stream[n + streamslot::kDensity]);
   out << line;
 }
 

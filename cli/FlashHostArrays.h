@@ -14,7 +14,7 @@ namespace kovax::cli {
 nlohmann::json hostArraysJson(const StreamInput& stream, const FlashOutcome& flash);
 // In host units (si), or in degC, bar, kJ/kg, kJ/(kg K) and kg/m3 (engineering).
 void printHostArraysTable(std::ostream& out, const StreamInput& stream, const FlashOutcome& flash,
-                     UnitSystem system = UnitSystem::Si);
+                          UnitSystem system = UnitSystem::Si);
 // The stream vector's line after an update: the free variable, H and S per kg, the
 // vapour and liquid fractions and the density.
 void printUpdatedStream(std::ostream& out, const StreamInput& stream, const FlashOutcome& flash,

@@ -15,14 +15,14 @@ namespace kovax::cli {
 inline constexpr double kGasConstantPerKmol = 8314.46261815324;
 
 struct PhaseView {
-  std::string name;        // vapour, liquid, aqueous liquid; liquid 1 and liquid 2 when both are alike
-  bool incipient = false;  // none of the feed in it: the first bubble or drop at a bubble or dew point
-  double moleShare = 0;    // of the feed's amount
-  double massShare = 0;    // of the feed's mass
-  double amount = 0;       // kmol/s
-  double molarMass = 0;    // kg/kmol
-  double density = 0;      // kg/m3
-  double z = 0;            // P V / (R T)
+  std::string name;            // vapour, liquid, aqueous liquid; liquid 1 and liquid 2 when both are alike
+  bool incipient = false;      // none of the feed in it: the first bubble or drop at a bubble or dew point
+  double moleShare = 0;        // of the feed's amount
+  double massShare = 0;        // of the feed's mass
+  double amount = 0;           // kmol/s
+  double molarMass = 0;        // kg/kmol
+  double density = 0;          // kg/m3
+  double z = 0;                // P V / (R T)
   double h = 0, s = 0, v = 0;  // J/kmol, J/(kmol K), m3/kmol
   std::optional<double> cp;    // J/(kmol K); none when the host's value is not a number
   std::vector<double> x;       // mole fractions

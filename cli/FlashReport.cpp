@@ -97,8 +97,8 @@ void printFlashTable(std::ostream& out, const StreamInput& stream, const FlashOu
   const Unit& p = u.of(Dimension::Pressure);
   const Unit& flow = u.of(Dimension::MolarFlow);
   char line[320];
-  std::snprintf(line, sizeof line, "flash %s (host flash code %d), package %s: %s\n", specificationPair(f.code).c_str(), f.code,
-                c.package.c_str(), outcomeWord(f));
+  std::snprintf(line, sizeof line, "flash %s (host flash code %d), package %s: %s\n", specificationPair(f.code).c_str(),
+                f.code, c.package.c_str(), outcomeWord(f));
   out << line;
   if (f.status != 0) return;
   const std::size_t n = stream.components.size();
@@ -196,19 +196,19 @@ nlohmann::json flashJson(const StreamInput& stream, const FlashOutcome& f, const
                           {"vapourFraction", f.stream[n + streamslot::kVapourFraction]},
                           {"liquidFraction", f.stream[n + streamslot::kLiquidFraction]},
                           {"density", f.stream[n + streamslot::kDensity]},
-                          {"units", {{"T", u.of(Dimension::Temperature).name},
-                                     {"P", u.of(Dimension::Pressure).name},
-                                     {"H", h.name},
-                                     {"S", s.name},
-                                     {"density", "kg/m3"}}}};
+                          {"units",
+                           {{"T", u.of(Dimension::Temperature).name},
+                            {"P", u.of(Dimension::Pressure).name},
+                            {"H", h.name},
+                            {"S", s.name},
+                            {"density", "kg/m3"}}}};
   }
   return j;
 }
 
 void printFlashCsv(std::ostream& out, const StreamInput& stream, const FlashOutcome& f, const FlashContext& c) {
   const OutputUnits& u = c.units;
-  out << "phase,incipient,T [" << u.of(Dimension::Temperature).name << "],P [" << u.of(Dimension::Pressure).name
-      << "]";
+  out << "phase,incipient,T [" << u.of(Dimension::Temperature).name << "],P [" << u.of(Dimension::Pressure).name << "]";
   for (const PhaseRow& row : phaseRows()) out << ',' << csvField(row.key + (" [" + unitName(row, u) + "]"));
   for (const auto& name : stream.components) out << ',' << csvField("x " + name + " [mol/mol]");
   for (const auto& name : stream.components) out << ',' << csvField("K " + name + " [-]");

@@ -69,8 +69,7 @@ FlashRequest flashRequestFromPair(double t, double p, double h, double s, double
   const flashcode::FlashCode* chosen = nullptr;
   for (const flashcode::FlashCode& entry : flashcode::kFlashCodes)
     if (entry.supported && given(valueOf(entry.first)) && given(valueOf(entry.second))) chosen = &entry;
-  if (!chosen)
-    throw BadInput("this pair of specifications has no flash code; use T-P, P-H, P-VF, T-H, T-VF or P-S");
+  if (!chosen) throw BadInput("this pair of specifications has no flash code; use T-P, P-H, P-VF, T-H, T-VF or P-S");
   r.code = chosen->code;
   r.spec1 = valueOf(chosen->first);
   switch (chosen->second) {

@@ -13,7 +13,7 @@ namespace kovax::cli {
 
 struct FlashRequest {
   std::string package = "PR";
-  int32_t code = 2;       // host flash code 1..6
+  int32_t code = 2;  // host flash code 1..6
   double spec1 = 0, spec2 = 0;
   double specificEnthalpy = 0;  // stream's own H, J/kg (codes 1 and 4)
   double specificEntropy = 0;   // stream's own S, J/(kg K) (code 6)

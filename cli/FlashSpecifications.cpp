@@ -23,8 +23,9 @@ double optional(const std::string& name, const std::string& text, Quantity quant
 int flashCode(const std::string& name, const std::string& text) {
   char* end = nullptr;
   const long code = std::strtol(text.c_str(), &end, 10);
-  const flashcode::FlashCode* entry =
-      end == text.c_str() || *end != '\0' || code < 1 || code > 6 ? nullptr : flashcode::FlashCodeOf(static_cast<int32_t>(code));
+  const flashcode::FlashCode* entry = end == text.c_str() || *end != '\0' || code < 1 || code > 6
+                                          ? nullptr
+                                          : flashcode::FlashCodeOf(static_cast<int32_t>(code));
   if (!entry || !entry->supported) throw BadInput(name + ": '" + text + "' is not a flash code 1..6");
   return static_cast<int>(code);
 }
@@ -72,8 +73,10 @@ FlashRequest flashRequestOf(const FlashTexts& x, const StreamInput& stream, cons
   // A heat duty starts from the stream's own enthalpy, an entropy flow from its entropy.
   const bool takesH = flashcode::Fixes(entry, Variable::HeatDuty);
   const bool takesS = flashcode::Fixes(entry, Variable::EntropyFlow);
-  if (takesH && std::isnan(h)) throw BadInput(code + " needs " + prefix + "H, the stream's specific enthalpy (bare: J/kg)");
-  if (takesS && std::isnan(s)) throw BadInput(code + " needs " + prefix + "S, the stream's specific entropy (bare: J/(kg K))");
+  if (takesH && std::isnan(h))
+    throw BadInput(code + " needs " + prefix + "H, the stream's specific enthalpy (bare: J/kg)");
+  if (takesS && std::isnan(s))
+    throw BadInput(code + " needs " + prefix + "S, the stream's specific entropy (bare: J/(kg K))");
   if (!takesH && !std::isnan(h)) throw BadInput(prefix + "H: not used with " + code + "; only codes 1 and 4 take it");
   if (!takesS && !std::isnan(s)) throw BadInput(prefix + "S: not used with " + code + "; only code 6 takes it");
   r.specificEnthalpy = takesH ? h : 0;

@@ -32,7 +32,8 @@ CheckInstallation loadCheck(std::string& failure) {
     return nullptr;
   }
   // Cast through a plain function pointer type: the exported address is a stdcall routine.
-  auto routine = reinterpret_cast<CheckInstallation>(reinterpret_cast<void (*)()>(GetProcAddress(plugin, kCheckName.c_str())));
+  auto routine = reinterpret_cast<CheckInstallation>(
+      reinterpret_cast<void (*)()>(GetProcAddress(plugin, kCheckName.c_str())));
   if (!routine) failure = std::string("kovax.dll does not export ") + kCheckName;
   return routine;
 }
@@ -84,8 +85,7 @@ void printHostDiagnostics() {
           std::printf("  [host error] %s\n", withoutTrailingBlanks(HostSim_PrintedLine(printed++)).c_str());
         any = true;
         break;
-      default:
-        break;
+      default: break;
     }
   }
   if (!any) std::printf("  (no diagnostics)\n");
@@ -114,8 +114,8 @@ int main() {
 
   std::printf("Writing HKEY_LOCAL_MACHINE\\%s\n", kInstallationKey);
   HKEY key = nullptr;
-  LSTATUS status =
-      RegCreateKeyExA(HKEY_LOCAL_MACHINE, kInstallationKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr);
+  LSTATUS status = RegCreateKeyExA(HKEY_LOCAL_MACHINE, kInstallationKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key,
+                                   nullptr);
   if (status != ERROR_SUCCESS) {
     std::fprintf(stderr, "kovax_install_demo: RegCreateKeyExA failed with %ld; the key was not written\n",
                  static_cast<long>(status));

@@ -35,7 +35,8 @@ const std::vector<NamedProperty>& namedProperties() {
       {"lnphi", 9, D::Dimensionless, B::None, 1, true, false, "ln fugacity coefficient, per component"},
       {"phi", 1, D::Dimensionless, B::None, 1, true, false, "fugacity coefficient, per component"},
       {"f", 22, D::Pressure, B::None, 1, true, false, "fugacity, per component"},
-      {"Psat", 2, D::Pressure, B::None, 1, false, false, "vapour pressure of the equation of state (one component only)"},
+      {"Psat", 2, D::Pressure, B::None, 1, false, false,
+       "vapour pressure of the equation of state (one component only)"},
   };
   return properties;
 }
@@ -59,10 +60,17 @@ std::vector<const NamedProperty*> findNamedProperties(const std::string& list) {
 
 const char* hostUnitOfCode(int32_t code) {
   switch (code) {
-    case 1: case 7: case 9: return "-";
-    case 2: case 22: return "Pa";
-    case 3: case 4: case 37: case 38: return "J/kmol";
-    case 5: case 39: return "J/(kmol K)";
+    case 1:
+    case 7:
+    case 9: return "-";
+    case 2:
+    case 22: return "Pa";
+    case 3:
+    case 4:
+    case 37:
+    case 38: return "J/kmol";
+    case 5:
+    case 39: return "J/(kmol K)";
     case 6: return "m3/kmol";
     case 8: return "m/s";
     case 11: return "J/(mol K)";  // passed on unscaled: per mol, not per kmol

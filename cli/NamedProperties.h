@@ -13,12 +13,12 @@ namespace kovax::cli {
 
 struct NamedProperty {
   const char* name;
-  int32_t code;            // the host's property code the request is made with
-  Dimension dimension;     // of the value shown
-  Basis hostBasis;         // Basis::Molar where the value is extensive (per kmol from the host)
-  double hostToSi;         // SI value per kmol (or intensive) = host value * hostToSi
-  bool perComponent;       // one value per component
-  bool fromMolarVolume;    // rho: the molar mass over the host's molar volume
+  int32_t code;          // the host's property code the request is made with
+  Dimension dimension;   // of the value shown
+  Basis hostBasis;       // Basis::Molar where the value is extensive (per kmol from the host)
+  double hostToSi;       // SI value per kmol (or intensive) = host value * hostToSi
+  bool perComponent;     // one value per component
+  bool fromMolarVolume;  // rho: the molar mass over the host's molar volume
   const char* meaning;
 };
 

@@ -6,7 +6,6 @@
 #include <climits>
 #include <stdexcept>
 
-
 namespace kovax::cli {
 
 namespace {
@@ -15,8 +14,8 @@ void* openLibrary(const std::string& path, const char* what, const char* mend) {
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL);
   if (!handle) {
     const char* reason = dlerror();
-    throw std::runtime_error(std::string(what) + " not found: " + path + " (" + (reason ? reason : "unknown") +
-                             "); " + mend);
+    throw std::runtime_error(std::string(what) + " not found: " + path + " (" + (reason ? reason : "unknown") + "); " +
+                             mend);
   }
   return handle;
 }

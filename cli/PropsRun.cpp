@@ -2,9 +2,9 @@
 
 #include "cli/NamedProperties.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <algorithm>
 #include <ostream>
 
 namespace kovax::cli {
@@ -58,8 +58,8 @@ std::vector<IdealGasOutcome> runBreidl(PluginSession& plugin, const StreamInput&
     const int32_t list = static_cast<int32_t>(i) + 1;
     const double x = 1.0;
     double unused[6] = {0, 0, 0, 0, 0, 0};
-    plugin.breidl(name.text, &temperature, &x, &x, &one, &list, nullptr, &both, &both, &both, &skip, &skip, &skip,
-                  &o.h, &o.s, &o.g, &o.dh, &o.ds, &o.dg, &unused[0], &unused[1], &unused[2], &unused[3], &unused[4],
+    plugin.breidl(name.text, &temperature, &x, &x, &one, &list, nullptr, &both, &both, &both, &skip, &skip, &skip, &o.h,
+                  &o.s, &o.g, &o.dh, &o.ds, &o.dg, &unused[0], &unused[1], &unused[2], &unused[3], &unused[4],
                   &unused[5], &o.status);
     outcomes.push_back(o);
   }
@@ -91,12 +91,25 @@ nlohmann::json propertyJson(const StreamInput& stream, const PropertyRequest& r,
 nlohmann::json idealGasJson(const std::vector<IdealGasOutcome>& outcomes, double temperature) {
   nlohmann::json j = nlohmann::json::array();
   for (const auto& o : outcomes)
-    j.push_back({{"component", o.component}, {"status", o.status}, {"temperature", temperature},
-                 {"pressure", 100000.0}, {"H", o.h}, {"S", o.s}, {"G", o.g}, {"dH_dT", o.dh},
-                 {"dS_dT", o.ds}, {"dG_dT", o.dg},
-                 {"units", {{"temperature", "K"}, {"pressure", "Pa"}, {"H", "J/kmol"}, {"S", "J/(kmol K)"},
-                            {"G", "J/kmol"}, {"dH_dT", "J/(kmol K)"}, {"dS_dT", "J/(kmol K2)"},
-                            {"dG_dT", "J/(kmol K)"}}}});
+    j.push_back({{"component", o.component},
+                 {"status", o.status},
+                 {"temperature", temperature},
+                 {"pressure", 100000.0},
+                 {"H", o.h},
+                 {"S", o.s},
+                 {"G", o.g},
+                 {"dH_dT", o.dh},
+                 {"dS_dT", o.ds},
+                 {"dG_dT", o.dg},
+                 {"units",
+                  {{"temperature", "K"},
+                   {"pressure", "Pa"},
+                   {"H", "J/kmol"},
+                   {"S", "J/(kmol K)"},
+                   {"G", "J/kmol"},
+                   {"dH_dT", "J/(kmol K)"},
+                   {"dS_dT", "J/(kmol K2)"},
+                   {"dG_dT", "J/(kmol K)"}}}});
   return j;
 }
 
@@ -135,10 +148,11 @@ void printProperty(std::ostream& out, const StreamInput& stream, const PropertyR
 
 void printIdealGas(std::ostream& out, const std::vector<IdealGasOutcome>& outcomes, double temperature) {
   char line[260];
-  std::snprintf(line, sizeof line, "ideal gas at T = %.6g K, P = 100000 Pa: H, G in J/kmol, S in J/(kmol K), d/dT per K\n", temperature);
+  std::snprintf(line, sizeof line,
+                "ideal gas at T = %.6g K, P = 100000 Pa: H, G in J/kmol, S in J/(kmol K), d/dT per K\n", temperature);
   out << line;
-  std::snprintf(line, sizeof line, "  %-18s %6s %16s %16s %16s %14s %14s %14s\n", "component", "status", "H",
-                "S", "G", "dH/dT", "dS/dT", "dG/dT");
+  std::snprintf(line, sizeof line, "  %-18s %6s %16s %16s %16s %14s %14s %14s\n", "component", "status", "H", "S", "G",
+                "dH/dT", "dS/dT", "dG/dT");
   out << line;
   for (const auto& o : outcomes) {
     std::snprintf(line, sizeof line, "  %-18s %6d %16.9g %16.9g %16.9g %14.8g %14.8g %14.8g\n", o.component.c_str(),

@@ -190,8 +190,9 @@ std::vector<TableRow> runInWorkers(const StreamInput& stream, const std::string&
   }
   std::vector<TableRow> out;
   for (auto& r : rows) {
-    if (!r) throw std::runtime_error("a table worker ended before answering its rows" +
-                                     std::string(allWell ? "" : " (see its line above)"));
+    if (!r)
+      throw std::runtime_error("a table worker ended before answering its rows" +
+                               std::string(allWell ? "" : " (see its line above)"));
     out.push_back(*r);
   }
   return out;

@@ -35,7 +35,7 @@ std::vector<const TableProperty*> findTableProperties(const std::string& list);
 
 struct TableRow {
   bool solved = false;
-  std::string reason;  // the engine's words, or why the state is no flash
+  std::string reason;   // the engine's words, or why the state is no flash
   double t = 0, p = 0;  // the flash's, or the state's when it failed (NaN when not given)
   std::string phases;   // the phases there, "vapour+liquid"
   // Per property of tableProperties(), SI per kmol; none where there is no value.

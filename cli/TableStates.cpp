@@ -127,11 +127,10 @@ std::vector<TableState> csvStates(const std::string& text, const std::string& so
     for (std::size_t c = 0; c < cells.size(); ++c) {
       if (cells[c].empty()) continue;
       // A bare cell takes the header's unit.
-      const bool bare = !cells[c].empty() && (std::isdigit(static_cast<unsigned char>(cells[c].back())) ||
-                                              cells[c].back() == '.');
+      const bool bare = !cells[c].empty() &&
+                        (std::isdigit(static_cast<unsigned char>(cells[c].back())) || cells[c].back() == '.');
       const std::string text = bare && !units[c].empty() ? cells[c] + units[c] : cells[c];
-      s.*(columns[c]->slot) =
-          parseQuantity(where + ", column " + columns[c]->name, text, columns[c]->quantity, m);
+      s.*(columns[c]->slot) = parseQuantity(where + ", column " + columns[c]->name, text, columns[c]->quantity, m);
     }
     states.push_back(s);
     if (states.size() > kMaxTableRows)

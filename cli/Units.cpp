@@ -14,10 +14,10 @@ namespace {
 using D = Dimension;
 using B = Basis;
 
-constexpr double kPsi = 6894.757293168361;        // Pa per lbf/in2
-constexpr double kBtuPerLb = 2326.0;              // J/kg per Btu/lb (international table)
-constexpr double kBtuPerLbRankine = 4186.8;       // J/(kg K) per Btu/(lb R)
-constexpr double kRankine = 5.0 / 9.0;            // K per R or F
+constexpr double kPsi = 6894.757293168361;   // Pa per lbf/in2
+constexpr double kBtuPerLb = 2326.0;         // J/kg per Btu/lb (international table)
+constexpr double kBtuPerLbRankine = 4186.8;  // J/(kg K) per Btu/(lb R)
+constexpr double kRankine = 5.0 / 9.0;       // K per R or F
 
 // The first unit of each dimension and basis is its SI unit.
 const Unit kUnits[] = {

@@ -9,18 +9,18 @@
 namespace kovax::cli {
 
 enum class Dimension {
-  Temperature,   // K
-  Pressure,      // Pa
-  Energy,        // J/kmol or J/kg
-  Entropy,       // J/(kmol K) or J/(kg K); heat capacities too
-  Volume,        // m3/kmol or m3/kg
-  Density,       // kg/m3
-  Speed,         // m/s
-  MolarFlow,     // kmol/s
-  Power,         // W: a heat duty
-  PowerPerKelvin,// W/K: an entropy flow
-  Fraction,      // 1
-  Dimensionless, // 1
+  Temperature,     // K
+  Pressure,        // Pa
+  Energy,          // J/kmol or J/kg
+  Entropy,         // J/(kmol K) or J/(kg K); heat capacities too
+  Volume,          // m3/kmol or m3/kg
+  Density,         // kg/m3
+  Speed,           // m/s
+  MolarFlow,       // kmol/s
+  Power,           // W: a heat duty
+  PowerPerKelvin,  // W/K: an entropy flow
+  Fraction,        // 1
+  Dimensionless,   // 1
 };
 
 // Per amount of substance (kmol) or per mass (kg); None for the intensive kinds.
@@ -30,7 +30,7 @@ struct Unit {
   const char* name;  // as written in output and the first spelling accepted
   Dimension dimension;
   Basis basis;
-  double scale;   // SI value = value * scale + offset
+  double scale;  // SI value = value * scale + offset
   double offset;
 };
 

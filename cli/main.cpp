@@ -2,14 +2,14 @@
 // shows what the host would show.
 #include <CLI/CLI.hpp>
 
+#include <unistd.h>
 #include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iostream>
 #include <iterator>
-#include <thread>
-#include <unistd.h>
 #include <limits>
+#include <thread>
 #include <tuple>
 
 #include "cli/CaseRun.h"
@@ -47,12 +47,15 @@ struct StreamOptions {
   CLI::Option* flowOption = nullptr;
 
   void add(CLI::App* app) {
-    app->add_option("--components", components, "comma list of names, CAS numbers (with or without hyphens) or aliases "
-                                                "such as C1, nC4, CO2 (see kovax check --list)");
-    app->add_option("--flows", flows, "flows, one per component, each with an optional unit (kmol/s, mol/s, kmol/h, "
-                                      "kg/s, kg/h, t/h; bare: kmol/s)");
+    app->add_option("--components", components,
+                    "comma list of names, CAS numbers (with or without hyphens) or aliases "
+                    "such as C1, nC4, CO2 (see kovax check --list)");
+    app->add_option("--flows", flows,
+                    "flows, one per component, each with an optional unit (kmol/s, mol/s, kmol/h, "
+                    "kg/s, kg/h, t/h; bare: kmol/s)");
     app->add_option("--fractions", fractions, "mole fractions, one per component (with --flow)");
-    flowOption = app->add_option("--flow", flow, "total flow with --fractions, optional unit as for --flows (bare: kmol/s)");
+    flowOption = app->add_option("--flow", flow,
+                                 "total flow with --fractions, optional unit as for --flows (bare: kmol/s)");
   }
 
   StreamInput make() const {
@@ -61,11 +64,13 @@ struct StreamOptions {
     const Quantity flowQuantity{Dimension::MolarFlow, Basis::Molar};
     if (!flows.empty() && !fractions.empty()) throw BadInput("give either --flows or --fractions, not both");
     if (!flows.empty() && flowOption->count() > 0)
-      throw BadInput("--flow: not used with --flows, which give each component's flow; give --fractions with --flow, "
-                     "or --flows alone");
+      throw BadInput(
+          "--flow: not used with --flows, which give each component's flow; give --fractions with --flow, "
+          "or --flows alone");
     if (!flows.empty()) {
       const std::vector<std::string> items = splitList(flows);
-      if (items.size() != names.size()) return makeStreamInput(names, parseQuantities("--flows", flows, flowQuantity, 0));
+      if (items.size() != names.size())
+        return makeStreamInput(names, parseQuantities("--flows", flows, flowQuantity, 0));
       // A flow per mass is one per component: each is converted with its own molar mass.
       StreamInput known = makeStreamInput(names, std::vector<double>(names.size(), 1.0));
       std::vector<double> values;
@@ -132,8 +137,8 @@ int flashCommand(const StreamOptions& so, const FlashOptions& fo) {
   const UnitSystem system = parseUnitSystem(fo.units);
   const OutputUnits units{system, parseBasis(fo.basis, system)};
   StreamInput stream = so.make();
-  FlashTexts texts{fo.codeGiven ? std::to_string(fo.code) : std::string(), fo.spec1, fo.spec2, fo.t, fo.p,
-                   fo.h, fo.s, fo.vf};
+  FlashTexts texts{
+      fo.codeGiven ? std::to_string(fo.code) : std::string(), fo.spec1, fo.spec2, fo.t, fo.p, fo.h, fo.s, fo.vf};
   FlashRequest r = flashRequestOf(texts, stream, "--");
   r.package = fo.package;
   r.update = fo.update;
@@ -183,27 +188,31 @@ int propsCommand(const StreamOptions& so, const PropsOptions& po) {
   }
   requireKnownPackage("--package", po.package);
   if (po.idealGas)
-    for (const auto& [option, given] : {std::pair{"--P", !po.p.empty()}, {"--property", !po.properties.empty()},
-                                        {"--code", po.codeGiven}, {"--mode", po.modeGiven}, {"--phase", po.phaseGiven}})
+    for (const auto& [option, given] : {std::pair{"--P", !po.p.empty()},
+                                        {"--property", !po.properties.empty()},
+                                        {"--code", po.codeGiven},
+                                        {"--mode", po.modeGiven},
+                                        {"--phase", po.phaseGiven}})
       if (given) throw BadInput(std::string(option) + ": not used with --ideal-gas, whose requests take only --T");
   if (po.phase < 0 || po.phase > 2)
-    throw BadInput("--phase: " + std::to_string(po.phase) + " is not 0 (vapour), 1 (first liquid) or 2 (second liquid)");
+    throw BadInput("--phase: " + std::to_string(po.phase) +
+                   " is not 0 (vapour), 1 (first liquid) or 2 (second liquid)");
   if (po.codeGiven && !po.properties.empty())
     throw BadInput("give either --property NAMES or --code N (the host's property code), not both");
   const OutputUnits units{parseUnitSystem(po.units), parseBasis(po.basis, parseUnitSystem(po.units))};
-  const std::vector<const NamedProperty*> named =
-      po.properties.empty() ? std::vector<const NamedProperty*>{} : findNamedProperties(po.properties);
+  const std::vector<const NamedProperty*> named = po.properties.empty() ? std::vector<const NamedProperty*>{}
+                                                                        : findNamedProperties(po.properties);
   StreamInput stream = so.make();
   const double m = stream.molecularWeight();
   // The plug-in answers codes 2 and 11 for one component only; for a mixture it would refuse
   // the code after the request reached the engine.
   for (const NamedProperty* property : named)
     if ((property->code == 2 || property->code == 11) && stream.components.size() > 1)
-      throw BadInput(std::string("--property: ") + property->name + " (host code " + std::to_string(property->code) +
-                     ") is answered for one component only, and this stream has " +
-                     std::to_string(stream.components.size()) +
-                     (property->code == 11 ? "; each phase's Cp of a mixture is in the table of 'kovax flash'"
-                                           : "; a mixture's bubble and dew points are flashes: 'kovax flash --T ... --VF 0'"));
+      throw BadInput(
+          std::string("--property: ") + property->name + " (host code " + std::to_string(property->code) +
+          ") is answered for one component only, and this stream has " + std::to_string(stream.components.size()) +
+          (property->code == 11 ? "; each phase's Cp of a mixture is in the table of 'kovax flash'"
+                                : "; a mixture's bubble and dew points are flashes: 'kovax flash --T ... --VF 0'"));
   if (po.t.empty()) throw BadInput("--T: give the temperature (bare: K)");
   const double t = parseQuantity("--T", po.t, kTemperature, m);
   if (po.mode < 1 || po.mode > 3)
@@ -220,7 +229,8 @@ int propsCommand(const StreamOptions& so, const PropsOptions& po) {
     else
       printIdealGas(std::cout, outcomes, t);
   } else {
-    if (po.p.empty()) throw BadInput("--P: give the pressure (bare: Pa), or --ideal-gas for the six ideal-gas requests");
+    if (po.p.empty())
+      throw BadInput("--P: give the pressure (bare: Pa), or --ideal-gas for the six ideal-gas requests");
     PropertyRequest r;
     r.package = po.package;
     r.code = po.code;
@@ -252,7 +262,8 @@ int propsCommand(const StreamOptions& so, const PropsOptions& po) {
   if (failed) {
     throwIfThePackageWasRefused();
     printEngineReason(reason);
-    std::cerr << "kovax: the property request failed" << (verbosity == Verbosity::Quiet ? "" : "; see the host's lines above") << '\n';
+    std::cerr << "kovax: the property request failed"
+              << (verbosity == Verbosity::Quiet ? "" : "; see the host's lines above") << '\n';
     return kExitFailure;
   }
   return 0;
@@ -326,10 +337,12 @@ int tableCommand(const StreamOptions& so, TableOptions to, const std::vector<std
   const UnitSystem system = parseUnitSystem(to.units);
   const OutputUnits units{system, parseBasis(to.basis, system)};
   const std::vector<const TableProperty*> columns = findTableProperties(to.properties);
-  if (to.workers < 0) throw BadInput("--workers: " + std::to_string(to.workers) + " is not a number of processes; give 1 or more");
+  if (to.workers < 0)
+    throw BadInput("--workers: " + std::to_string(to.workers) + " is not a number of processes; give 1 or more");
   StreamInput stream = so.make();
   std::vector<std::pair<std::string, std::string>> given;
-  const std::pair<const char*, const std::string*> fields[] = {{"T", &to.t}, {"P", &to.p}, {"H", &to.h}, {"S", &to.s}, {"VF", &to.vf}};
+  const std::pair<const char*, const std::string*> fields[] = {
+      {"T", &to.t}, {"P", &to.p}, {"H", &to.h}, {"S", &to.s}, {"VF", &to.vf}};
   // The grid's outer loop is the option typed first.
   for (const std::string& name : order)
     for (const auto& [field, text] : fields)
@@ -337,13 +350,15 @@ int tableCommand(const StreamOptions& so, TableOptions to, const std::vector<std
   std::vector<TableState> states;
   if (!to.states.empty()) {
     if (!given.empty())
-      throw BadInput("--" + given.front().first + ": not used with --states, whose file gives every state; give one or the other");
+      throw BadInput("--" + given.front().first +
+                     ": not used with --states, whose file gives every state; give one or the other");
     std::string text;
     if (to.states == "-") {
       text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
     } else {
       std::ifstream in(to.states);
-      if (!in) throw BadInput("--states: cannot read '" + to.states + "'; give a CSV file of states, or - for standard input");
+      if (!in)
+        throw BadInput("--states: cannot read '" + to.states + "'; give a CSV file of states, or - for standard input");
       text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     states = csvStates(text, to.states == "-" ? "standard input" : to.states, stream);
@@ -353,7 +368,8 @@ int tableCommand(const StreamOptions& so, TableOptions to, const std::vector<std
   int workers = to.workers;
   if (workers == 0) {
     const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    workers = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(cores), (states.size() + kRowsPerWorker - 1) / kRowsPerWorker));
+    workers = static_cast<int>(
+        std::min<std::size_t>(static_cast<std::size_t>(cores), (states.size() + kRowsPerWorker - 1) / kRowsPerWorker));
   }
   const bool progress = verbosity != Verbosity::Quiet && isatty(STDERR_FILENO);
   const std::vector<TableRow> rows = runTable(stream, to.package, states, std::max(workers, 1), progress);
@@ -391,8 +407,9 @@ int envelopeCommand(const EnvelopeOptions& eo) {
   if (!eo.casePath.empty()) {
     // The case file's components, amounts and package (--package still chooses another).
     if (!eo.stream.components.empty() || !eo.stream.fractions.empty() || !eo.stream.flows.empty())
-      throw BadInput("--case: the case file gives the components and their amounts; leave out --components, "
-                     "--fractions and --flows, or give them without --case");
+      throw BadInput(
+          "--case: the case file gives the components and their amounts; leave out --components, "
+          "--fractions and --flows, or give them without --case");
     const nlohmann::json kase = loadCase(eo.casePath);
     stream = caseStream(kase);
     if (eo.packageOption->count() == 0) package = kase.value("package", std::string("PR"));
@@ -405,9 +422,10 @@ int envelopeCommand(const EnvelopeOptions& eo) {
   const bool json = eo.json;
   if (outPath.empty() && csvPath.empty() && !json)
     throw BadInput("give --out FILE.png|FILE.svg, --csv FILE (- for standard output) and/or --json");
-  if (json && csvPath == "-") throw BadInput("--json and --csv -: both would write to standard output; give --csv FILE");
-  const std::vector<double> qualities =
-      eo.quality == "none" ? std::vector<double>{} : parseQualities("--quality", eo.quality);
+  if (json && csvPath == "-")
+    throw BadInput("--json and --csv -: both would write to standard output; give --csv FILE");
+  const std::vector<double> qualities = eo.quality == "none" ? std::vector<double>{}
+                                                             : parseQualities("--quality", eo.quality);
   const double pStart = parseQuantity("--pmin", eo.pMin, kPressure, 0);
   if (!(pStart > 0) || !std::isfinite(pStart))
     throw BadInput("--pmin: '" + eo.pMin + "' must be a pressure above zero (the lines start and end there)");
@@ -442,8 +460,9 @@ int main(int argc, char** argv) {
   // -q and -v may come before or after the command: the commands pass them up.
   app.fallthrough();
   app.add_flag("-q,--quiet", quiet, "results only: no host lines, no notes");
-  app.add_flag("-v,--verbose", verbose, "the host's lines too (by default they go to standard error only when a "
-                                        "request failed)");
+  app.add_flag("-v,--verbose", verbose,
+               "the host's lines too (by default they go to standard error only when a "
+               "request failed)");
 
   StreamOptions flashStream, propsStream;
   EnvelopeOptions eo;
@@ -452,24 +471,27 @@ int main(int argc, char** argv) {
   RunOptions ro;
   bool list = false;
   std::string checkComponent = "methane", helpTopic;
-  const char* const unitsHelp = "output units of the table: si (host units) or engineering (degC, bar, kJ/kg, "
-                                "kJ/(kg K), kg/m3)";
+  const char* const unitsHelp =
+      "output units of the table: si (host units) or engineering (degC, bar, kJ/kg, "
+      "kJ/(kg K), kg/m3)";
 
   CLI::App* flash = app.add_subcommand("flash", "one flash of a stream through KOVAX_BREFLSH");
   flash->add_option("--package", fo.package, "property package (PR or SRK)");
   flashStream.add(flash);
-  CLI::Option* flashCodeOption = flash->add_option("--code", fo.code, "host flash code 1..6, with --spec1 and --spec2 in host units");
+  CLI::Option* flashCodeOption = flash->add_option("--code", fo.code,
+                                                   "host flash code 1..6, with --spec1 and --spec2 in host units");
   flash->add_option("--spec1", fo.spec1, "first value: P (codes 1, 3, 6) or T (2, 4, 5), optional unit");
-  flash->add_option("--spec2", fo.spec2, "second value: P (2), VF (3, 5), duty W (1, 4; or per amount, e.g. kJ/kg), "
-                                         "entropy flow W/K (6; or per amount)");
+  flash->add_option("--spec2", fo.spec2,
+                    "second value: P (2), VF (3, 5), duty W (1, 4; or per amount, e.g. kJ/kg), "
+                    "entropy flow W/K (6; or per amount)");
   flash->add_option("--T", fo.t, "temperature: K, C, F, R (bare: K), e.g. 25C");
   flash->add_option("--P", fo.p, "pressure: Pa, kPa, MPa, bar, atm, psia (bare: Pa), e.g. 50bar");
   flash->add_option("--H", fo.h, "specific enthalpy: J/kg, kJ/kg, J/kmol, kJ/kmol, J/mol, ... (bare: J/kg)");
   flash->add_option("--S", fo.s, "specific entropy: J/(kg K), kJ/(kg K), kJ/kg/K, J/(kmol K), ... (bare: J/(kg K))");
   flash->add_option("--VF", fo.vf, "vapour fraction 0..1 (or %)");
   CLI::Option* flashUnitsOption = flash->add_option("--units", fo.units, unitsHelp);
-  CLI::Option* flashBasisOption =
-      flash->add_option("--basis", fo.basis, "molar or mass, for H, S, V, Cp (default: molar with si, mass with engineering)");
+  CLI::Option* flashBasisOption = flash->add_option(
+      "--basis", fo.basis, "molar or mass, for H, S, V, Cp (default: molar with si, mass with engineering)");
   flash->add_flag("--update", fo.update, "write the results back into the stream vector and show it");
   flash->add_flag("--json", fo.json, "one JSON object, in the units of --units, each named in its \"units\"");
   flash->add_flag("--csv", fo.csv, "one CSV row per phase there; the header names the units");
@@ -485,11 +507,12 @@ int main(int argc, char** argv) {
   props->add_option("--P", po.p, "pressure: Pa, kPa, MPa, bar, atm, psia (bare: Pa)");
   props->add_option("--property", po.properties, "comma list of property names, e.g. H,S,rho (see --list)");
   props->add_flag("--list", po.list, "list the property names, their units and host codes");
-  props->add_option("--basis", po.basis, "molar or mass, for H, S, G, V, Cp (default: molar with si, mass with engineering)");
+  props->add_option("--basis", po.basis,
+                    "molar or mass, for H, S, G, V, Cp (default: molar with si, mass with engineering)");
   CLI::Option* codeOption = props->add_option("--code", po.code, "the host's property code (values in host units)");
   CLI::Option* modeOption = props->add_option("--mode", po.mode, "1 value, 2 temperature derivative, 3 both");
-  CLI::Option* phaseOption =
-      props->add_option("--phase", po.phase, "phase handed to the engine: 0 vapour, 1 first liquid, 2 second liquid");
+  CLI::Option* phaseOption = props->add_option("--phase", po.phase,
+                                               "phase handed to the engine: 0 vapour, 1 first liquid, 2 second liquid");
   props->add_option("--units", po.units, unitsHelp);
   props->add_flag("--ideal-gas", po.idealGas, "the six ideal-gas requests of KOVAX_BREIDL for each component");
   props->add_flag("--json", po.json, "JSON output");
@@ -499,41 +522,49 @@ int main(int argc, char** argv) {
   run->add_option("--out", ro.out, "write the results as JSON to this file");
   run->add_flag("--json", ro.json, "print the results as JSON (an array of them for several cases)");
   run->add_option("--csv", ro.csv, "write the results as CSV to this file (- for standard output)");
-  run->add_flag("--host-arrays", ro.hostArrays, "each flash's host arrays as the plug-in wrote them (see flash --help)");
+  run->add_flag("--host-arrays", ro.hostArrays,
+                "each flash's host arrays as the plug-in wrote them (see flash --help)");
   run->footer(kFlashTerms);
 
   StreamOptions tableStream;
   TableOptions to;
-  CLI::App* table = app.add_subcommand("table", "a table of flashes over ranges or lists of T, P, H, S, VF, as CSV or JSON");
+  CLI::App* table = app.add_subcommand("table",
+                                       "a table of flashes over ranges or lists of T, P, H, S, VF, as CSV or JSON");
   table->add_option("--package", to.package, "property package (PR or SRK)");
   tableStream.add(table);
-  for (auto [name, text, help] : {std::tuple{"--T", &to.t, "temperatures: start:stop:step, start:stop:Npts, a list a,b,c or one value (bare: K)"},
-                                  {"--P", &to.p, "pressures, as --T (bare: Pa), e.g. 1bar:100bar:10pts"},
-                                  {"--H", &to.h, "specific enthalpies, as --T (bare: J/kg)"},
-                                  {"--S", &to.s, "specific entropies, as --T (bare: J/(kg K))"},
-                                  {"--VF", &to.vf, "vapour fractions, as --T"}})
+  for (auto [name, text, help] :
+       {std::tuple{"--T", &to.t, "temperatures: start:stop:step, start:stop:Npts, a list a,b,c or one value (bare: K)"},
+        {"--P", &to.p, "pressures, as --T (bare: Pa), e.g. 1bar:100bar:10pts"},
+        {"--H", &to.h, "specific enthalpies, as --T (bare: J/kg)"},
+        {"--S", &to.s, "specific entropies, as --T (bare: J/(kg K))"},
+        {"--VF", &to.vf, "vapour fractions, as --T"}})
     table->add_option(name, *text, help);
-  table->add_option("--states", to.states, "a CSV of states instead (- for standard input): a header such as 'T [C],P [bar]', "
-                                           "then a state per line");
-  table->add_option("--property", to.properties, "columns beside T, P, status and reason: VF,H,S,V,rho,Z,Cp,phases "
-                                                 "(default VF,H,S,rho)");
+  table->add_option("--states", to.states,
+                    "a CSV of states instead (- for standard input): a header such as 'T [C],P [bar]', "
+                    "then a state per line");
+  table->add_option("--property", to.properties,
+                    "columns beside T, P, status and reason: VF,H,S,V,rho,Z,Cp,phases "
+                    "(default VF,H,S,rho)");
   table->add_option("--units", to.units, "si (host units) or engineering (degC, bar, kJ/kg, kJ/(kg K), kg/m3)");
-  table->add_option("--basis", to.basis, "molar or mass, for H, S, V, Cp (default: molar with si, mass with engineering)");
-  table->add_option("--workers", to.workers, "worker processes, each with its own plug-in session (default: one per "
-                                             "2000 rows, up to the cores there are)");
+  table->add_option("--basis", to.basis,
+                    "molar or mass, for H, S, V, Cp (default: molar with si, mass with engineering)");
+  table->add_option("--workers", to.workers,
+                    "worker processes, each with its own plug-in session (default: one per "
+                    "2000 rows, up to the cores there are)");
   table->add_option("--out", to.out, "write the table to this file instead of standard output");
   table->add_flag("--json", to.json, "JSON instead of CSV");
 
-  CLI::App* envelope =
-      app.add_subcommand("envelope", "the phase envelope traced by the engine, as a picture, CSV or JSON");
+  CLI::App* envelope = app.add_subcommand("envelope",
+                                          "the phase envelope traced by the engine, as a picture, CSV or JSON");
   eo.packageOption = envelope->add_option("--package", eo.package, "property package (PR or SRK)");
   eo.stream.add(envelope);
   envelope->add_option("--case", eo.casePath, "take the components, amounts and package from this case file");
   envelope->add_option("--out", eo.out, "picture file, .png or .svg");
   envelope->add_option("--csv", eo.csv, "the points as CSV (- for standard output)");
   envelope->add_flag("--json", eo.json, "the lines and special points as JSON on standard output");
-  envelope->add_option("--quality", eo.quality, "vapour fractions of the quality lines, a comma list in (0, 1), or "
-                                                "none (default 0.25,0.5,0.75)");
+  envelope->add_option("--quality", eo.quality,
+                       "vapour fractions of the quality lines, a comma list in (0, 1), or "
+                       "none (default 0.25,0.5,0.75)");
   envelope->add_option("--pmin", eo.pMin, "the pressure the lines start from and end at (bare: Pa; default 1e5)");
   envelope->add_option("--tunit", eo.tUnit, "the picture's temperature unit: K or degC (default K)");
   envelope->add_option("--punit", eo.pUnit, "the picture's pressure unit: Pa, kPa, bar or MPa (default MPa)");
@@ -566,7 +597,8 @@ int main(int argc, char** argv) {
     return 0;
   } catch (const CLI::ParseError& e) {
     if (e.get_exit_code() == 0) return app.exit(e);
-    std::cerr << "kovax: " << e.what() << " (see 'kovax " << (app.get_subcommands().empty() ? "" : app.get_subcommands().front()->get_name() + " ") << "--help')\n";
+    std::cerr << "kovax: " << e.what() << " (see 'kovax "
+              << (app.get_subcommands().empty() ? "" : app.get_subcommands().front()->get_name() + " ") << "--help')\n";
     return kExitBadInput;
   }
 
@@ -589,7 +621,8 @@ int main(int argc, char** argv) {
     fo.codeGiven = flashCodeOption->count() > 0;
     fo.unitsGiven = flashUnitsOption->count() > 0;
     fo.basisGiven = flashBasisOption->count() > 0;
-    if (quiet && verbose) throw BadInput("-q and -v: give one of them (quiet: results only; verbose: the host's lines too)");
+    if (quiet && verbose)
+      throw BadInput("-q and -v: give one of them (quiet: results only; verbose: the host's lines too)");
     verbosity = quiet ? Verbosity::Quiet : verbose ? Verbosity::Verbose : Verbosity::Normal;
     if (*flash) return flashCommand(flashStream, fo);
     if (*props) return propsCommand(propsStream, po);
@@ -599,12 +632,12 @@ int main(int argc, char** argv) {
       std::vector<std::string> order;
       for (int i = 1; i < argc; ++i)
         for (const char* name : {"T", "P", "H", "S", "VF"})
-          if (std::string(argv[i]) == std::string("--") + name || std::string(argv[i]).rfind(std::string("--") + name + "=", 0) == 0)
+          if (std::string(argv[i]) == std::string("--") + name ||
+              std::string(argv[i]).rfind(std::string("--") + name + "=", 0) == 0)
             order.push_back(name);
       return tableCommand(tableStream, to, order);
     }
-    if (*envelope)
-      return envelopeCommand(eo);
+    if (*envelope) return envelopeCommand(eo);
     if (*check) return checkCommand(checkComponent, list, std::cout, verbosity);
   } catch (const BadInput& e) {
     std::cerr << "kovax: " << e.what() << '\n';

@@ -57,10 +57,10 @@ class FpGuard {
   }
 
  private:
-  static constexpr uint16_t kX87Masks = 0x003F;   // IM DM ZM OM UM PM
-  static constexpr uint32_t kSseMasks = 0x1F80;   // the same six, in MXCSR
-  static constexpr uint32_t kSseFlags = 0x003F;   // IE DE ZE OE UE PE
-  static constexpr uint16_t kX87Flags = 0x00BF;   // the six, stack fault and error summary
+  static constexpr uint16_t kX87Masks = 0x003F;  // IM DM ZM OM UM PM
+  static constexpr uint32_t kSseMasks = 0x1F80;  // the same six, in MXCSR
+  static constexpr uint32_t kSseFlags = 0x003F;  // IE DE ZE OE UE PE
+  static constexpr uint16_t kX87Flags = 0x00BF;  // the six, stack fault and error summary
   bool sseUnmasked() const { return (mxcsr_ & kSseMasks) != kSseMasks; }
 
   uint16_t x87_ = 0;

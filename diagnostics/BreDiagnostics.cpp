@@ -45,8 +45,7 @@ KOVAX_EXTERN_C void KOVAX_STDCALL KOVAX_BREERR(const int32_t* code) {
   const bool calculation = *code == kovax::hosterror::kCalculation;
   const int32_t severity = calculation ? 2 : -1;
   const int32_t flag = calculation ? 1 : 0;
-  if (HOST_MSGCHECK(kName, &severity, &kOne, &HOST_GLOBALS[5], &HOST_GLOBALS[7], &kZero, &flag, &HOST_MSGCTL[19]) ==
-      0)
+  if (HOST_MSGCHECK(kName, &severity, &kOne, &HOST_GLOBALS[5], &HOST_GLOBALS[7], &kZero, &flag, &HOST_MSGCTL[19]) == 0)
     return;
   const kovax::HostErrorLines lines = kovax::HostErrorLinesOf(*code);
   for (int i = 0; i < lines.count; ++i) fillLine(HOST_MSGLINES + i * kHostMsgLineLength, lines.lines[i]);

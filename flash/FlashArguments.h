@@ -10,7 +10,7 @@ namespace kovax {
 
 // The four values of one property for the phases of a flash.
 struct FlashPhaseValues {
-  double* liquid;   // whole liquid: both liquids mixed by beta
+  double* liquid;  // whole liquid: both liquids mixed by beta
   double* liquid1;
   double* liquid2;
   double* vapour;

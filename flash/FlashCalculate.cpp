@@ -61,8 +61,7 @@ void calculateFlash(const FlashArguments& args) {
   ResetPhaseOutputs(args);
   const PackageName name = PackageNameOf(args.packageName);
 
-  ComPtr<IPhysProp> calculator = GetPhysPropPtr(name, link->availableCount, link->hostIndexOfBre.data(),
-                                                args.status);
+  ComPtr<IPhysProp> calculator = GetPhysPropPtr(name, link->availableCount, link->hostIndexOfBre.data(), args.status);
   if (!calculator) {
     FailFlash(args, {"Error in KOVAX_FLASHCALCULATE : Failed to GetPhysPropPtr"});
     return;
@@ -94,8 +93,8 @@ KOVAX_EXTERN_C void KOVAX_STDCALL KOVAX_FLASHCALCULATE(
     double* xLiquid2, double* yVapour, double* kLiquid1, double* kLiquid2, double* vLiquid, double* vLiquid1,
     double* vLiquid2, double* vVapour, double* hLiquid, double* hLiquid1, double* hLiquid2, double* hVapour,
     double* sLiquid, double* sLiquid1, double* sLiquid2, double* sVapour, double* qLiquid, double* qLiquid1,
-    double* qLiquid2, double* qVapour, double* beta, double* vapourFraction, const double* missing,
-    int32_t* nListed, int32_t* componentList, const int32_t* updateStream, int32_t* status) {
+    double* qLiquid2, double* qVapour, double* beta, double* vapourFraction, const double* missing, int32_t* nListed,
+    int32_t* componentList, const int32_t* updateStream, int32_t* status) {
   using namespace kovax;
   // Reached only from inside the plug-in: the exported routine that called it holds the
   // floating-point guard.

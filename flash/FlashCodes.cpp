@@ -26,12 +26,9 @@ struct SolveValue {
 SolveValue solveValue(Variable variable, double value, const double* stream, int32_t n) {
   using namespace solvetype;
   switch (variable) {
-    case Variable::Temperature:
-      return {kTemperature, value};
-    case Variable::Pressure:
-      return {kPressure, value};
-    case Variable::VapourFraction:
-      return {kVapourFraction, value};
+    case Variable::Temperature: return {kTemperature, value};
+    case Variable::Pressure: return {kPressure, value};
+    case Variable::VapourFraction: return {kVapourFraction, value};
     case Variable::HeatDuty:
       return {kMolarEnthalpy, productMolarValue(stream, n, streamslot::kSpecificEnthalpy, value)};
     default:  // the entropy flow; no supported code fixes the internal energy

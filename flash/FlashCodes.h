@@ -25,8 +25,8 @@ struct FlashSolveSpec {
 
 struct FlashCodeLookup {
   bool supported = false;
-  FlashSolveSpec spec;             // when supported
-  const char* refusal = nullptr;   // the text when not
+  FlashSolveSpec spec;            // when supported
+  const char* refusal = nullptr;  // the text when not
 };
 
 // stream: the host's stream vector of n + 9 values; its total flow, specific enthalpy,

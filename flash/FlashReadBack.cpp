@@ -55,8 +55,7 @@ Variant PhaseFractions(const FlashArguments& args, SafeArray&& fractions, LONG p
     std::snprintf(text, sizeof text,
                   "Error in KOVAX_FLASHCALCULATE: GetComposition of phase %d returned %lu mole fractions, %lu "
                   "expected; the flash result cannot be read",
-                  static_cast<int>(phase), static_cast<unsigned long>(fractions.size()),
-                  static_cast<unsigned long>(m));
+                  static_cast<int>(phase), static_cast<unsigned long>(fractions.size()), static_cast<unsigned long>(m));
   }
   FailFlash(args, {text});
   return Variant();
@@ -132,7 +131,8 @@ bool ReadFlashResults(const FlashArguments& args, const BreLink& link, const Com
   const PhaseSlot vapour{0, args.yVapour, &FlashPhaseValues::vapour, 0.0};
   const PhaseSlot liquid1{1, args.xLiquid1, &FlashPhaseValues::liquid1, 0.0};
   const PhaseSlot liquid2{2, args.xLiquid2, &FlashPhaseValues::liquid2, args.missing};
-  const std::pair<const PhaseSlot*, bool> phases[] = {{&vapour, vapourRead}, {&liquid1, liquid1Read},
+  const std::pair<const PhaseSlot*, bool> phases[] = {{&vapour, vapourRead},
+                                                      {&liquid1, liquid1Read},
                                                       {&liquid2, liquid2Read}};
   for (const auto& [slot, read] : phases) {
     if (read) {

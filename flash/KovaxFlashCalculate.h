@@ -15,5 +15,5 @@ KOVAX_EXTERN_C void KOVAX_STDCALL KOVAX_FLASHCALCULATE(
     double* xLiquid2, double* yVapour, double* kLiquid1, double* kLiquid2, double* vLiquid, double* vLiquid1,
     double* vLiquid2, double* vVapour, double* hLiquid, double* hLiquid1, double* hLiquid2, double* hVapour,
     double* sLiquid, double* sLiquid1, double* sLiquid2, double* sVapour, double* qLiquid, double* qLiquid1,
-    double* qLiquid2, double* qVapour, double* beta, double* vapourFraction, const double* missing,
-    int32_t* nListed, int32_t* componentList, const int32_t* updateStream, int32_t* status);
+    double* qLiquid2, double* qVapour, double* beta, double* vapourFraction, const double* missing, int32_t* nListed,
+    int32_t* componentList, const int32_t* updateStream, int32_t* status);

@@ -76,7 +76,8 @@ void checkHostTrapsRestored(const char* routine) {
   std::feclearexcept(FE_ALL_EXCEPT);
   if (traps != kHostTraps) fail("%s left the traps 0x%x, the caller had 0x%x", routine, traps, kHostTraps);
   if (raised != 0) fail("%s left the exception flags 0x%x raised", routine, raised);
-  if (rounding != callerRounding) fail("%s left the rounding mode 0x%x, the caller had 0x%x", routine, rounding, callerRounding);
+  if (rounding != callerRounding)
+    fail("%s left the rounding mode 0x%x, the caller had 0x%x", routine, rounding, callerRounding);
 }
 
 double pickReal(FuzzedDataProvider& in) {
@@ -100,31 +101,24 @@ double pickReal(FuzzedDataProvider& in) {
                                     1.0e300,
                                     -3.0};
   switch (in.ConsumeIntegralInRange<int>(0, 3)) {
-    case 0:
-      return kSpecial[in.ConsumeIntegralInRange<std::size_t>(0, std::size(kSpecial) - 1)];
-    case 1:
-      return in.ConsumeFloatingPoint<double>();
-    case 2:
-      return in.ConsumeFloatingPointInRange<double>(0.0, 1000.0);
-    default:
-      return in.ConsumeFloatingPointInRange<double>(1.0e3, 1.0e7);
+    case 0: return kSpecial[in.ConsumeIntegralInRange<std::size_t>(0, std::size(kSpecial) - 1)];
+    case 1: return in.ConsumeFloatingPoint<double>();
+    case 2: return in.ConsumeFloatingPointInRange<double>(0.0, 1000.0);
+    default: return in.ConsumeFloatingPointInRange<double>(1.0e3, 1.0e7);
   }
 }
 
 std::string pickPackageName(FuzzedDataProvider& in) {
-  static const char* const kNames[] = {"PR      ", "SRK     ", "PR", "SRK", " PR     ", "PRXYZABC", "        ", "pr      "};
+  static const char* const kNames[] = {"PR      ", "SRK     ", "PR",       "SRK",
+                                       " PR     ", "PRXYZABC", "        ", "pr      "};
   std::string name;
   switch (in.ConsumeIntegralInRange<int>(0, 2)) {
-    case 0:
-      name = kNames[in.ConsumeIntegralInRange<std::size_t>(0, std::size(kNames) - 1)];
-      break;
+    case 0: name = kNames[in.ConsumeIntegralInRange<std::size_t>(0, std::size(kNames) - 1)]; break;
     case 1:
       name = kNames[in.ConsumeIntegralInRange<std::size_t>(0, 3)];
       name += in.ConsumeBytesAsString(8);
       break;
-    default:
-      name = in.ConsumeBytesAsString(8);
-      break;
+    default: name = in.ConsumeBytesAsString(8); break;
   }
   name.resize(8, ' ');
   return name;

@@ -23,17 +23,13 @@ std::string pickEntry(FuzzedDataProvider& in) {
       for (char c : cas)
         if (c != '-') entry += c;
       break;
-    case 1:
-      entry = cas;
-      break;
+    case 1: entry = cas; break;
     case 2:
       entry = cas;
-      entry[in.ConsumeIntegralInRange<std::size_t>(0, entry.size() - 1)] =
-          static_cast<char>(in.ConsumeIntegral<uint8_t>());
+      entry[in.ConsumeIntegralInRange<std::size_t>(0, entry.size() - 1)] = static_cast<char>(
+          in.ConsumeIntegral<uint8_t>());
       break;
-    default:
-      entry = in.ConsumeBytesAsString(16);
-      break;
+    default: entry = in.ConsumeBytesAsString(16); break;
   }
   entry.resize(16, ' ');
   return entry;
@@ -44,12 +40,9 @@ std::string pickEntry(FuzzedDataProvider& in) {
 std::string pickCasText(FuzzedDataProvider& in) {
   std::string cas = HostSim_CatalogueCas(in.ConsumeIntegralInRange<int32_t>(0, HostSim_CatalogueSize() - 1));
   switch (in.ConsumeIntegralInRange<int>(0, 2)) {
-    case 0:
-      return cas;
-    case 1:
-      return in.ConsumeBytesAsString(2) + cas + in.ConsumeBytesAsString(3);
-    default:
-      return in.ConsumeRandomLengthString(16);
+    case 0: return cas;
+    case 1: return in.ConsumeBytesAsString(2) + cas + in.ConsumeBytesAsString(3);
+    default: return in.ConsumeRandomLengthString(16);
   }
 }
 
@@ -81,7 +74,8 @@ void registerAnyHostList(FuzzedDataProvider& in) {
   for (const std::string& text : texts) pointers.push_back(text.c_str());
   if (HostSim_SetComponents(count, pointers.data()) != 0) return;
   for (int32_t i = 1; i <= count; ++i)
-    if (in.ConsumeIntegralInRange<int>(0, 7) == 0) HostSim_SetComponentStatus(i, in.ConsumeIntegralInRange<int32_t>(-1, 2));
+    if (in.ConsumeIntegralInRange<int>(0, 7) == 0)
+      HostSim_SetComponentStatus(i, in.ConsumeIntegralInRange<int32_t>(-1, 2));
   int32_t ready = -1;
   callWithHostTraps("KOVAX_GETCAS", [&] { KOVAX_GETCAS(&ready); });
   if (ready != 0 && ready != 1) fail("KOVAX_GETCAS answered ready = %d", ready);

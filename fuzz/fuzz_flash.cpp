@@ -65,11 +65,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   beginInput();
   FuzzedDataProvider in(data, size);
   const int32_t linked = static_cast<int32_t>(hostComponents().size());
-  if (in.ConsumeIntegralInRange<int>(0, 31) == 0) KOVAX_TERMINATE();  // a flash with the link down
+  if (in.ConsumeIntegralInRange<int>(0, 31) == 0) KOVAX_TERMINATE();   // a flash with the link down
   if (in.ConsumeIntegralInRange<int>(0, 15) == 0) startHostAndLink();  // the pool from scratch
 
   // The host's count; now and then not the count the link was built for.
-  const int32_t n = in.ConsumeIntegralInRange<int>(0, 15) == 0 ? in.ConsumeIntegralInRange<int32_t>(0, linked + 3) : linked;
+  const int32_t n = in.ConsumeIntegralInRange<int>(0, 15) == 0 ? in.ConsumeIntegralInRange<int32_t>(0, linked + 3)
+                                                               : linked;
   HOST_COMPCOUNTS[0] = n;
   const auto un = static_cast<std::size_t>(n);
 
@@ -111,7 +112,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const int nameChoice = in.ConsumeIntegralInRange<int>(0, 15);
   if (nameChoice == 0) nameBlock = 0;
 
-  const int32_t flashCode = in.ConsumeBool() ? in.ConsumeIntegralInRange<int32_t>(-1, 8) : in.ConsumeIntegral<int32_t>();
+  const int32_t flashCode = in.ConsumeBool() ? in.ConsumeIntegralInRange<int32_t>(-1, 8)
+                                             : in.ConsumeIntegral<int32_t>();
   const int32_t updateStream = pickInteger(in, 0, 2);
   const double spec1 = pickReal(in), spec2 = pickReal(in);
   const double spec1Copy = spec1, spec2Copy = spec2;
@@ -135,7 +137,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     std::fprintf(stderr, "flash code %d, spec1 %.17g, spec2 %.17g, updateStream %d, n %d, name block %d \"%.8s\"\n",
                  flashCode, spec1, spec2, updateStream, n, nameBlock, name.c_str());
     for (std::size_t i = 0; i < un + 9; ++i) std::fprintf(stderr, "  stream[%zu] = %.17g\n", i, stream.data()[i]);
-    for (int b = 64; b < 104; b += 8) std::fprintf(stderr, "  stream work byte %d = %.17g\n", b, HostSim_StreamWorkReal(b));
+    for (int b = 64; b < 104; b += 8)
+      std::fprintf(stderr, "  stream work byte %d = %.17g\n", b, HostSim_StreamWorkReal(b));
   }
   const int32_t statusBefore = 12345;
   int32_t status = statusBefore;
@@ -147,7 +150,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
 
   const bool nothingToDo = nameBlock == 0;
   if (nothingToDo && status != statusBefore) fail("KOVAX_BREFLSH with no name block set the status to %d", status);
-  if (!nothingToDo && status != 0 && status != -1) fail("KOVAX_BREFLSH gave status %d (flash code %d)", status, flashCode);
+  if (!nothingToDo && status != 0 && status != -1)
+    fail("KOVAX_BREFLSH gave status %d (flash code %d)", status, flashCode);
   if (std::memcmp(&spec1, &spec1Copy, sizeof spec1) != 0 || std::memcmp(&spec2, &spec2Copy, sizeof spec2) != 0)
     fail("KOVAX_BREFLSH changed the host's specification values");
   checkArea("HOST_STREAMWORK", HOST_STREAMWORK, streamWorkBefore, kStreamWorkOutputs, !nothingToDo);
@@ -167,10 +171,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   // fraction and beta, and each phase's enthalpy, entropy, volume and value 11.
   if (!nothingToDo && status == 0) {
     for (int b = kStreamTemperature; b <= kStreamVapourFraction; b += 8)
-      if (!std::isfinite(HostSim_StreamWorkReal(b))) fail("KOVAX_BREFLSH gave status 0 with stream work byte %d not finite", b);
+      if (!std::isfinite(HostSim_StreamWorkReal(b)))
+        fail("KOVAX_BREFLSH gave status 0 with stream work byte %d not finite", b);
     if (!std::isfinite(HostSim_StreamWorkReal(kStreamBeta))) fail("KOVAX_BREFLSH gave status 0 with beta not finite");
     for (int b = kFlashVapourEnthalpy; b < kFlashVapourValue11 + 32; b += 8)
-      if (!std::isfinite(HostSim_FlashWorkReal(b))) fail("KOVAX_BREFLSH gave status 0 with flash work byte %d not finite", b);
+      if (!std::isfinite(HostSim_FlashWorkReal(b)))
+        fail("KOVAX_BREFLSH gave status 0 with flash work byte %d not finite", b);
   }
   const bool updates = !nothingToDo && status == 0 && updateStream == 1;
   stream.checkUnchanged("stream vector (flows, total, molecular weight)", 0, un + 1);

@@ -37,7 +37,7 @@ Request pickRequest(FuzzedDataProvider& in) {
   Request r;
   r.name = pickPackageName(in);
   r.n = in.ConsumeIntegralInRange<int>(0, 15) == 0 ? in.ConsumeIntegralInRange<int32_t>(-3, -1)
-                                                    : in.ConsumeIntegralInRange<int32_t>(0, kMaxCount);
+                                                   : in.ConsumeIntegralInRange<int32_t>(0, kMaxCount);
   r.count = r.n > 0 ? static_cast<std::size_t>(r.n) : 0;
   r.list = exactArray<int32_t>(r.count);
   r.x = exactArray<double>(r.count);
@@ -45,7 +45,7 @@ Request pickRequest(FuzzedDataProvider& in) {
   const auto listed = static_cast<int32_t>(hostComponents().size());
   for (std::size_t i = 0; i < r.count; ++i) {
     r.list[i] = in.ConsumeIntegralInRange<int>(0, 15) == 0 ? pickInteger(in, -1, listed + 2)
-                                                            : in.ConsumeIntegralInRange<int32_t>(1, listed);
+                                                           : in.ConsumeIntegralInRange<int32_t>(1, listed);
     r.x[i] = pickReal(in);
     r.x2[i] = pickReal(in);
   }
@@ -151,7 +151,8 @@ void breidl(FuzzedDataProvider& in) {
         (((mode == 1 || mode == 3) && !std::isfinite(out(valueAt)[0])) ||
          ((mode == 2 || mode == 3) && !std::isfinite(out(derivativeAt)[0]))))
       fail("KOVAX_BREIDL gave status 0 with request %d not finite", k + 1);
-    outputs[static_cast<std::size_t>(valueAt)]->checkWrittenBelow("KOVAX_BREIDL value", mode == 1 || mode == 3 ? extent : 0);
+    outputs[static_cast<std::size_t>(valueAt)]->checkWrittenBelow("KOVAX_BREIDL value",
+                                                                  mode == 1 || mode == 3 ? extent : 0);
     outputs[static_cast<std::size_t>(derivativeAt)]->checkWrittenBelow("KOVAX_BREIDL derivative",
                                                                        mode == 2 || mode == 3 ? extent : 0);
   }

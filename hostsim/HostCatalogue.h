@@ -7,7 +7,7 @@ namespace kovax::hostsim {
 
 struct CatalogueEntry {
   const char* name;
-  const char* cas;  // with hyphens, as the host shows it
+  const char* cas;         // with hyphens, as the host shows it
   double molecularWeight;  // g/mol
 };
 

@@ -171,9 +171,7 @@ KOVAX_HOSTCTL_API void HostSim_ClearCaptures() {
   c.sequence.clear();
 }
 
-KOVAX_HOSTCTL_API int32_t HostSim_HistoryCount() {
-  return static_cast<int32_t>(hostState().captures.history.size());
-}
+KOVAX_HOSTCTL_API int32_t HostSim_HistoryCount() { return static_cast<int32_t>(hostState().captures.history.size()); }
 KOVAX_HOSTCTL_API const char* HostSim_HistoryLine(int32_t index) {
   const std::string* line = at(hostState().captures.history, index);
   return line ? line->c_str() : nullptr;
@@ -186,9 +184,7 @@ KOVAX_HOSTCTL_API int32_t HostSim_HistoryWidth(int32_t index) {
   const auto& widths = hostState().captures.historyWidths;
   return index >= 0 && index < static_cast<int32_t>(widths.size()) ? widths[index] : -1;
 }
-KOVAX_HOSTCTL_API int32_t HostSim_TerminalCount() {
-  return static_cast<int32_t>(hostState().captures.terminal.size());
-}
+KOVAX_HOSTCTL_API int32_t HostSim_TerminalCount() { return static_cast<int32_t>(hostState().captures.terminal.size()); }
 KOVAX_HOSTCTL_API const char* HostSim_TerminalLine(int32_t index) {
   const std::string* line = at(hostState().captures.terminal, index);
   return line ? line->c_str() : nullptr;
@@ -197,9 +193,7 @@ KOVAX_HOSTCTL_API int32_t HostSim_TerminalLength(int32_t index) {
   const std::string* line = at(hostState().captures.terminal, index);
   return line ? static_cast<int32_t>(line->size()) : -1;
 }
-KOVAX_HOSTCTL_API int32_t HostSim_PrintedCount() {
-  return static_cast<int32_t>(hostState().captures.printed.size());
-}
+KOVAX_HOSTCTL_API int32_t HostSim_PrintedCount() { return static_cast<int32_t>(hostState().captures.printed.size()); }
 KOVAX_HOSTCTL_API const char* HostSim_PrintedLine(int32_t index) {
   const std::string* line = at(hostState().captures.printed, index);
   return line ? line->c_str() : nullptr;

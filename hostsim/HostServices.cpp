@@ -55,8 +55,7 @@ KOVAX_HOST_API void KOVAX_STDCALL HOST_PACKTEXT(const int32_t* count, const char
 
 KOVAX_HOST_API int32_t KOVAX_STDCALL HOST_MSGCHECK(const char* name8, const int32_t* severity, const int32_t* one,
                                                    const int32_t* globals6, const int32_t* globals8,
-                                                   const int32_t* zero, const int32_t* flag,
-                                                   const int32_t* msgctl20) {
+                                                   const int32_t* zero, const int32_t* flag, const int32_t* msgctl20) {
   countCall(HOST_SERVICE_MSGCHECK);
   HostMsgCheckCall call{};
   if (name8) std::memcpy(call.name, name8, 8);
@@ -79,8 +78,7 @@ KOVAX_HOST_API void KOVAX_STDCALL HOST_MSGPRINT(const int32_t* lines) {
   int32_t n = lines ? *lines : 0;
   c.msgPrintCalls.push_back(n);
   n = std::clamp(n, 0, kHostMsgLines);
-  for (int32_t i = 0; i < n; ++i)
-    c.printed.emplace_back(HOST_MSGLINES + i * kHostMsgLineLength, kHostMsgLineLength);
+  for (int32_t i = 0; i < n; ++i) c.printed.emplace_back(HOST_MSGLINES + i * kHostMsgLineLength, kHostMsgLineLength);
 }
 
 namespace {

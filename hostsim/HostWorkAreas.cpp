@@ -17,7 +17,8 @@ T* at(int32_t* area, int32_t byteOffset) {
 }
 
 bool inside(int32_t byteOffset, int32_t words, std::size_t size) {
-  return byteOffset >= 0 && static_cast<std::size_t>(byteOffset) + size <= sizeof(int32_t) * static_cast<std::size_t>(words);
+  return byteOffset >= 0 &&
+         static_cast<std::size_t>(byteOffset) + size <= sizeof(int32_t) * static_cast<std::size_t>(words);
 }
 
 }  // namespace

@@ -7,27 +7,41 @@
 #include "common/KovaxCom.h"
 
 #define KOVAX_GUID(l, w1, w2, b1, b2, b3, b4, b5, b6, b7, b8) \
-  { l, w1, w2, { b1, b2, b3, b4, b5, b6, b7, b8 } }
+  {                                                           \
+    l, w1, w2, { b1, b2, b3, b4, b5, b6, b7, b8 }             \
+  }
 
 // A placeholder occupies one unused vtable slot.
 #define KOVAX_SLOT_PLACEHOLDER(n) virtual HRESULT STDMETHODCALLTYPE Unused##n() = 0
 
 namespace kovax::bre {
 
-inline const CLSID CLSID_BreApplication = KOVAX_GUID(0x346EF8E7, 0x08FF, 0x4BEC, 0xB3, 0x09, 0xF2, 0x53, 0xEF, 0x17, 0x5E, 0x85);
-inline const CLSID CLSID_BreStream = KOVAX_GUID(0xDDB47578, 0x0F23, 0x11D5, 0x91, 0x09, 0x00, 0xE0, 0x29, 0x6B, 0x75, 0xD3);
-inline const CLSID CLSID_BreFlash = KOVAX_GUID(0x28D18082, 0x5A6E, 0x11D3, 0xA6, 0x3D, 0x00, 0xA0, 0xC9, 0xF0, 0x5A, 0xF2);
+inline const CLSID CLSID_BreApplication = KOVAX_GUID(0x346EF8E7, 0x08FF, 0x4BEC, 0xB3, 0x09, 0xF2, 0x53, 0xEF, 0x17,
+                                                     0x5E, 0x85);
+inline const CLSID CLSID_BreStream = KOVAX_GUID(0xDDB47578, 0x0F23, 0x11D5, 0x91, 0x09, 0x00, 0xE0, 0x29, 0x6B, 0x75,
+                                                0xD3);
+inline const CLSID CLSID_BreFlash = KOVAX_GUID(0x28D18082, 0x5A6E, 0x11D3, 0xA6, 0x3D, 0x00, 0xA0, 0xC9, 0xF0, 0x5A,
+                                               0xF2);
 
-inline const IID IID_IBreApplication = KOVAX_GUID(0xC60CCC7C, 0xAD63, 0x479A, 0x83, 0x5B, 0x5C, 0x65, 0x4E, 0x4F, 0x8B, 0x66);
-inline const IID IID_IBreWorkspace = KOVAX_GUID(0x962965F0, 0x527E, 0x11D3, 0xB4, 0x58, 0x00, 0x90, 0x27, 0x42, 0x96, 0xB5);
-inline const IID IID_IBreComponentDatabase = KOVAX_GUID(0x434D3FFC, 0x8F6B, 0x11D2, 0x88, 0xFC, 0x00, 0x00, 0xC0, 0xDB, 0xA3, 0xEF);
-inline const IID IID_IBreComponent = KOVAX_GUID(0x434D3FFE, 0x8F6B, 0x11D2, 0x88, 0xFC, 0x00, 0x00, 0xC0, 0xDB, 0xA3, 0xEF);
-inline const IID IID_IBreEnvironments = KOVAX_GUID(0x6AD925DD, 0xF7A2, 0x475C, 0xB5, 0x5C, 0x9A, 0xC6, 0xFD, 0x30, 0x96, 0x46);
-inline const IID IID_IBreEnvironment = KOVAX_GUID(0x962965EE, 0x527E, 0x11D3, 0xB4, 0x58, 0x00, 0x90, 0x27, 0x42, 0x96, 0xB5);
-inline const IID IID_IBrePropertyPackage = KOVAX_GUID(0x1CC0B451, 0x855E, 0x11D3, 0xB4, 0x91, 0x00, 0x90, 0x27, 0x42, 0x96, 0xB5);
-inline const IID IID_IBreComponentList = KOVAX_GUID(0x2BC0B590, 0x94F1, 0x474D, 0xBD, 0x51, 0x4A, 0xF2, 0xEF, 0xC5, 0xA1, 0xA2);
+inline const IID IID_IBreApplication = KOVAX_GUID(0xC60CCC7C, 0xAD63, 0x479A, 0x83, 0x5B, 0x5C, 0x65, 0x4E, 0x4F, 0x8B,
+                                                  0x66);
+inline const IID IID_IBreWorkspace = KOVAX_GUID(0x962965F0, 0x527E, 0x11D3, 0xB4, 0x58, 0x00, 0x90, 0x27, 0x42, 0x96,
+                                                0xB5);
+inline const IID IID_IBreComponentDatabase = KOVAX_GUID(0x434D3FFC, 0x8F6B, 0x11D2, 0x88, 0xFC, 0x00, 0x00, 0xC0, 0xDB,
+                                                        0xA3, 0xEF);
+inline const IID IID_IBreComponent = KOVAX_GUID(0x434D3FFE, 0x8F6B, 0x11D2, 0x88, 0xFC, 0x00, 0x00, 0xC0, 0xDB, 0xA3,
+                                                0xEF);
+inline const IID IID_IBreEnvironments = KOVAX_GUID(0x6AD925DD, 0xF7A2, 0x475C, 0xB5, 0x5C, 0x9A, 0xC6, 0xFD, 0x30, 0x96,
+                                                   0x46);
+inline const IID IID_IBreEnvironment = KOVAX_GUID(0x962965EE, 0x527E, 0x11D3, 0xB4, 0x58, 0x00, 0x90, 0x27, 0x42, 0x96,
+                                                  0xB5);
+inline const IID IID_IBrePropertyPackage = KOVAX_GUID(0x1CC0B451, 0x855E, 0x11D3, 0xB4, 0x91, 0x00, 0x90, 0x27, 0x42,
+                                                      0x96, 0xB5);
+inline const IID IID_IBreComponentList = KOVAX_GUID(0x2BC0B590, 0x94F1, 0x474D, 0xBD, 0x51, 0x4A, 0xF2, 0xEF, 0xC5,
+                                                    0xA1, 0xA2);
 inline const IID IID_IPhysProp = KOVAX_GUID(0xB2723992, 0xE21E, 0x11D2, 0xB0, 0x5E, 0x00, 0xA0, 0xC9, 0x95, 0x7E, 0xFD);
-inline const IID IID_IBreStream = KOVAX_GUID(0xDDB47577, 0x0F23, 0x11D5, 0x91, 0x09, 0x00, 0xE0, 0x29, 0x6B, 0x75, 0xD3);
+inline const IID IID_IBreStream = KOVAX_GUID(0xDDB47577, 0x0F23, 0x11D5, 0x91, 0x09, 0x00, 0xE0, 0x29, 0x6B, 0x75,
+                                             0xD3);
 inline const IID IID_IBreFlash = KOVAX_GUID(0x28D18081, 0x5A6E, 0x11D3, 0xA6, 0x3D, 0x00, 0xA0, 0xC9, 0xF0, 0x5A, 0xF2);
 
 struct IBreWorkspace;
@@ -82,8 +96,8 @@ struct IBreEnvironment : IDispatch {
   KOVAX_SLOT_PLACEHOLDER(11);
   KOVAX_SLOT_PLACEHOLDER(12);
   virtual HRESULT STDMETHODCALLTYPE GetPropertyPackage(IBrePropertyPackage** package) = 0;  // 13
-  virtual HRESULT STDMETHODCALLTYPE GetPhysProp(IPhysProp** calculator) = 0;                 // 14
-  virtual HRESULT STDMETHODCALLTYPE NewPhysProp(IPhysProp** calculator) = 0;                 // 15
+  virtual HRESULT STDMETHODCALLTYPE GetPhysProp(IPhysProp** calculator) = 0;                // 14
+  virtual HRESULT STDMETHODCALLTYPE NewPhysProp(IPhysProp** calculator) = 0;                // 15
   KOVAX_SLOT_PLACEHOLDER(16);
   KOVAX_SLOT_PLACEHOLDER(17);
   KOVAX_SLOT_PLACEHOLDER(18);
@@ -122,14 +136,14 @@ struct IPhysProp : IDispatch {
   virtual HRESULT STDMETHODCALLTYPE CalcComponent(LONG code, LONG phase, LONG zero, LONG* info, double temperature,
                                                   double pressure, SAFEARRAY** composition,
                                                   SAFEARRAY** values) = 0;  // 10
-  virtual HRESULT STDMETHODCALLTYPE CalcComponent_dT(LONG code, LONG phase, LONG zero, LONG* info,
-                                                     double temperature, double pressure, SAFEARRAY** composition,
+  virtual HRESULT STDMETHODCALLTYPE CalcComponent_dT(LONG code, LONG phase, LONG zero, LONG* info, double temperature,
+                                                     double pressure, SAFEARRAY** composition,
                                                      SAFEARRAY** derivatives) = 0;  // 11
   virtual HRESULT STDMETHODCALLTYPE CalcInterPhase(LONG code, LONG phase, LONG zero, LONG* info, double temperature,
-                                                   double pressure, SAFEARRAY** composition,
-                                                   SAFEARRAY** composition2, double* value) = 0;  // 12
-  virtual HRESULT STDMETHODCALLTYPE CalcInterPhase_dT(LONG code, LONG phase, LONG zero, LONG* info,
-                                                      double temperature, double pressure, SAFEARRAY** composition,
+                                                   double pressure, SAFEARRAY** composition, SAFEARRAY** composition2,
+                                                   double* value) = 0;  // 12
+  virtual HRESULT STDMETHODCALLTYPE CalcInterPhase_dT(LONG code, LONG phase, LONG zero, LONG* info, double temperature,
+                                                      double pressure, SAFEARRAY** composition,
                                                       SAFEARRAY** composition2, double* derivative) = 0;  // 13
   virtual HRESULT STDMETHODCALLTYPE CalcMixture(LONG code, LONG phase, LONG zero, LONG* info, double temperature,
                                                 double pressure, SAFEARRAY** composition, double* value) = 0;  // 14
@@ -143,7 +157,7 @@ struct IPhysProp : IDispatch {
   KOVAX_SLOT_PLACEHOLDER(18);
   KOVAX_SLOT_PLACEHOLDER(19);
   virtual HRESULT STDMETHODCALLTYPE GetComponents(SAFEARRAY** components) = 0;  // 20: VT_DISPATCH array
-  virtual HRESULT STDMETHODCALLTYPE PutComponents(VARIANT components) = 0;     // 21: VT_ARRAY | VT_DISPATCH
+  virtual HRESULT STDMETHODCALLTYPE PutComponents(VARIANT components) = 0;      // 21: VT_ARRAY | VT_DISPATCH
 };
 
 struct IBreStream : IDispatch {
@@ -152,10 +166,10 @@ struct IBreStream : IDispatch {
   virtual HRESULT STDMETHODCALLTYPE PutEnvironment(IBreEnvironment* environment) = 0;  // 9
   KOVAX_SLOT_PLACEHOLDER(10);
   KOVAX_SLOT_PLACEHOLDER(11);
-  virtual HRESULT STDMETHODCALLTYPE GetComposition(LONG phase, SAFEARRAY** fractions) = 0;        // 12
-  virtual HRESULT STDMETHODCALLTYPE PutComposition(LONG basis, SAFEARRAY** fractions) = 0;        // 13
-  virtual HRESULT STDMETHODCALLTYPE GetPhaseValue(LONG code, LONG phase, double* value) = 0;      // 14
-  virtual HRESULT STDMETHODCALLTYPE GetValue(LONG code, double* value) = 0;                       // 15
+  virtual HRESULT STDMETHODCALLTYPE GetComposition(LONG phase, SAFEARRAY** fractions) = 0;    // 12
+  virtual HRESULT STDMETHODCALLTYPE PutComposition(LONG basis, SAFEARRAY** fractions) = 0;    // 13
+  virtual HRESULT STDMETHODCALLTYPE GetPhaseValue(LONG code, LONG phase, double* value) = 0;  // 14
+  virtual HRESULT STDMETHODCALLTYPE GetValue(LONG code, double* value) = 0;                   // 15
 };
 
 struct IBreFlash : IDispatch {
@@ -170,9 +184,11 @@ struct IBreFlash : IDispatch {
 }  // namespace kovax::bre
 
 namespace kovax {
-#define KOVAX_BRE_IID(I) \
-  template <>            \
-  inline const IID& iidOf<bre::I>() { return bre::IID_##I; }
+#define KOVAX_BRE_IID(I)              \
+  template <>                         \
+  inline const IID& iidOf<bre::I>() { \
+    return bre::IID_##I;              \
+  }
 KOVAX_BRE_IID(IBreApplication)
 KOVAX_BRE_IID(IBreWorkspace)
 KOVAX_BRE_IID(IBreComponentDatabase)

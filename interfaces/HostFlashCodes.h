@@ -26,12 +26,9 @@ struct FlashCode {
 };
 
 inline constexpr FlashCode kFlashCodes[] = {
-    {1, Variable::Pressure, Variable::HeatDuty, true},
-    {2, Variable::Temperature, Variable::Pressure, true},
-    {3, Variable::Pressure, Variable::VapourFraction, true},
-    {4, Variable::Temperature, Variable::HeatDuty, true},
-    {5, Variable::Temperature, Variable::VapourFraction, true},
-    {6, Variable::Pressure, Variable::EntropyFlow, true},
+    {1, Variable::Pressure, Variable::HeatDuty, true},          {2, Variable::Temperature, Variable::Pressure, true},
+    {3, Variable::Pressure, Variable::VapourFraction, true},    {4, Variable::Temperature, Variable::HeatDuty, true},
+    {5, Variable::Temperature, Variable::VapourFraction, true}, {6, Variable::Pressure, Variable::EntropyFlow, true},
     {7, Variable::Pressure, Variable::InternalEnergy, false},
 };
 

@@ -52,8 +52,7 @@ KOVAX_HOST_API void KOVAX_STDCALL HOST_PACKTEXT(const int32_t* count, const char
                                                 const int32_t* words, int32_t* destination);
 KOVAX_HOST_API int32_t KOVAX_STDCALL HOST_MSGCHECK(const char* name8, const int32_t* severity, const int32_t* one,
                                                    const int32_t* globals6, const int32_t* globals8,
-                                                   const int32_t* zero, const int32_t* flag,
-                                                   const int32_t* msgctl20);
+                                                   const int32_t* zero, const int32_t* flag, const int32_t* msgctl20);
 KOVAX_HOST_API void KOVAX_STDCALL HOST_MSGPRINT(const int32_t* lines);
 KOVAX_HOST_API void KOVAX_STDCALL HOST_HISTWRITE(const char* text, int32_t textLength, const int32_t* width);
 KOVAX_HOST_API void KOVAX_STDCALL HOST_TERMWRITE(const char* text, int32_t textLength);

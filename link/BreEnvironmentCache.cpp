@@ -51,10 +51,9 @@ void buildEnvironment(const BreLink& link, BreEnvironment& record) {
     ComPtr<bre::IBreComponentList> list;
     comCall(record.environment, &bre::IBreEnvironment::GetComponentList, list.put());
     const auto m = static_cast<std::size_t>(link.availableCount);
-    Variant components = Variant::array(
-        SafeArray::objects(bre::IID_IBreComponent, static_cast<ULONG>(m),
-                           [&](ULONG k) { return link.breComponents[k].get(); }),
-        VT_DISPATCH);
+    Variant components = Variant::array(SafeArray::objects(bre::IID_IBreComponent, static_cast<ULONG>(m),
+                                                           [&](ULONG k) { return link.breComponents[k].get(); }),
+                                        VT_DISPATCH);
     comCall(list, &bre::IBreComponentList::AddComponents, *components.get());
     components.clear();
 
@@ -131,7 +130,8 @@ std::unique_ptr<BreComponentSet> newComponentSet(const BreLink& link, BreEnviron
 
 bool sameIndices(const BreComponentSet& set, int32_t count, const int32_t* hostIndices) {
   if (set.count != count) return false;
-  return count == 0 || std::memcmp(set.hostIndices.data(), hostIndices, sizeof(int32_t) * static_cast<std::size_t>(count)) == 0;
+  return count == 0 ||
+         std::memcmp(set.hostIndices.data(), hostIndices, sizeof(int32_t) * static_cast<std::size_t>(count)) == 0;
 }
 
 BreEnvironment* findRecord(const BreLink& link, const char* name) {
@@ -224,8 +224,8 @@ ComPtr<bre::IPhysProp> GetPhysPropPtr(const char* name, int32_t count, const int
   BreLink& link = currentLink();
   if (std::strlen(name) >= kNameCapacity) {
     char text[160];
-    std::snprintf(text, sizeof text, "Error: Property package name %.40s... is longer than %d characters",
-                  name, static_cast<int>(kNameCapacity - 1));
+    std::snprintf(text, sizeof text, "Error: Property package name %.40s... is longer than %d characters", name,
+                  static_cast<int>(kNameCapacity - 1));
     BreWriteMessage(text);
     throw ComError(E_INVALIDARG);
   }

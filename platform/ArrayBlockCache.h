@@ -22,8 +22,8 @@ inline constexpr int kArrayBlocksPerClass = 2;
 
 // Constant-initialised (null, undecided): nothing runs when the library is loaded. The
 // layer's own, declared so: reached directly, not through the table of exported names.
-extern __attribute__((visibility("hidden")))
-std::atomic<void*> keptArrayBlocks[kArrayBlockClasses][kArrayBlocksPerClass];
+extern __attribute__((visibility("hidden"))) std::atomic<void*> keptArrayBlocks[kArrayBlockClasses]
+                                                                               [kArrayBlocksPerClass];
 extern __attribute__((visibility("hidden"))) std::atomic<int> arrayBlockKeeping;  // 0 undecided, 1 on, 2 off
 int decideArrayBlockKeeping();
 

@@ -92,13 +92,15 @@ inline bool operator!=(REFGUID a, REFGUID b) { return !IsEqualGUID(a, b); }
 #define SEVERITY_ERROR 1
 #define FACILITY_ITF 4
 #define FACILITY_WIN32 7
-#define MAKE_HRESULT(sev, fac, code) \
-  static_cast<HRESULT>((static_cast<uint32_t>(sev) << 31) | (static_cast<uint32_t>(fac) << 16) | static_cast<uint32_t>(code))
+#define MAKE_HRESULT(sev, fac, code)                                                             \
+  static_cast<HRESULT>((static_cast<uint32_t>(sev) << 31) | (static_cast<uint32_t>(fac) << 16) | \
+                       static_cast<uint32_t>(code))
 #define HRESULT_CODE(hr) ((hr)&0xFFFF)
 #define HRESULT_FACILITY(hr) (((hr) >> 16) & 0x1fff)
-#define HRESULT_FROM_WIN32(x) \
-  (static_cast<HRESULT>(x) <= 0 ? static_cast<HRESULT>(x) \
-                                : static_cast<HRESULT>((static_cast<uint32_t>(x) & 0x0000FFFF) | (FACILITY_WIN32 << 16) | 0x80000000u))
+#define HRESULT_FROM_WIN32(x)    \
+  (static_cast<HRESULT>(x) <= 0  \
+       ? static_cast<HRESULT>(x) \
+       : static_cast<HRESULT>((static_cast<uint32_t>(x) & 0x0000FFFF) | (FACILITY_WIN32 << 16) | 0x80000000u))
 
 #define KOVAX_HR(x) static_cast<HRESULT>(static_cast<uint32_t>(x))
 #define S_OK KOVAX_HR(0x00000000u)
@@ -154,8 +156,8 @@ KOVAX_COM_API void WINAPI SetLastError(DWORD error);
 // The system's message text for a code, with Windows' wording and its trailing CR LF.
 // Only FORMAT_MESSAGE_FROM_SYSTEM is supported; 0 and ERROR_MR_MID_NOT_FOUND when the
 // system has no text, ERROR_INSUFFICIENT_BUFFER when it does not fit.
-KOVAX_COM_API DWORD WINAPI FormatMessageA(DWORD flags, LPCVOID source, DWORD messageId, DWORD languageId,
-                                          LPSTR buffer, DWORD size, va_list* arguments);
+KOVAX_COM_API DWORD WINAPI FormatMessageA(DWORD flags, LPCVOID source, DWORD messageId, DWORD languageId, LPSTR buffer,
+                                          DWORD size, va_list* arguments);
 // Code page conversion; CP_ACP here is Latin-1 (each byte one character).
 KOVAX_COM_API int WINAPI MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int bytes, LPWSTR out,
                                              int outChars);

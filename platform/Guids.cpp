@@ -11,8 +11,7 @@ KOVAX_DEFINE_GUID(IID_IDispatch, 0x00020400, 0x0000, 0x0000, 0xC0, 0, 0, 0, 0, 0
 KOVAX_DEFINE_GUID(IID_IRunnableObject, 0x00000126, 0x0000, 0x0000, 0xC0, 0, 0, 0, 0, 0, 0, 0x46);
 KOVAX_DEFINE_GUID(IID_IClassFactory, 0x00000001, 0x0000, 0x0000, 0xC0, 0, 0, 0, 0, 0, 0, 0x46);
 KOVAX_DEFINE_GUID(IID_IErrorInfo, 0x1CF2B120, 0x547D, 0x101B, 0x8E, 0x65, 0x08, 0x00, 0x2B, 0x2B, 0xD1, 0x19);
-KOVAX_DEFINE_GUID(IID_ICreateErrorInfo, 0x22F03340, 0x547D, 0x101B, 0x8E, 0x65, 0x08, 0x00, 0x2B, 0x2B, 0xD1,
-                  0x19);
+KOVAX_DEFINE_GUID(IID_ICreateErrorInfo, 0x22F03340, 0x547D, 0x101B, 0x8E, 0x65, 0x08, 0x00, 0x2B, 0x2B, 0xD1, 0x19);
 
 namespace kovax::platform {
 Counters platformCounters;
@@ -24,7 +23,7 @@ KOVAX_COM_API KovaxComCounters KovaxCom_Counters() {
   // destroyed before it was counted made.
   const long destroyed = c.destroyedSafeArrays.load();
   const long created = c.createdSafeArrays.load();
-  return KovaxComCounters{created - destroyed,        c.lockedSafeArrays.load(),    c.liveBstrs.load(),
-                          c.liveErrorObjects.load(),  c.coInitializeCalls.load(),   c.coUninitializeCalls.load(),
-                          c.apartmentThreads.load(),  c.registeredClasses.load(),  created};
+  return KovaxComCounters{created - destroyed,       c.lockedSafeArrays.load(),  c.liveBstrs.load(),
+                          c.liveErrorObjects.load(), c.coInitializeCalls.load(), c.coUninitializeCalls.load(),
+                          c.apartmentThreads.load(), c.registeredClasses.load(), created};
 }

@@ -16,8 +16,8 @@ namespace {
 
 struct Registry {
   std::mutex lock;
-  std::set<std::string> keys;                 // "root\\path\\...", lower case
-  std::map<uintptr_t, std::string> handles;   // open handle -> its path
+  std::set<std::string> keys;                // "root\\path\\...", lower case
+  std::map<uintptr_t, std::string> handles;  // open handle -> its path
   uintptr_t nextHandle = 0x1000;
   bool denied = false;
 };
@@ -80,8 +80,8 @@ LSTATUS onKey(HKEY key, LPCSTR subKey, Body&& body) {
 
 }  // namespace
 
-KOVAX_COM_API LSTATUS WINAPI RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM, void*,
-                                             PHKEY result, DWORD* disposition) {
+KOVAX_COM_API LSTATUS WINAPI RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD, LPSTR, DWORD, REGSAM, void*, PHKEY result,
+                                             DWORD* disposition) {
   if (!result) return ERROR_INVALID_PARAMETER;
   return onKey(key, subKey, [&](Registry& r, const std::string& path) {
     const bool existed = isRoot(path) || r.keys.count(path) > 0;

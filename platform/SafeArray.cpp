@@ -47,12 +47,22 @@ void countCreated() { ++kovax::platform::counters().createdSafeArrays; }
 
 ULONG elementSize(VARTYPE vt) {
   switch (vt) {
-    case VT_I1: case VT_UI1: return 1;
-    case VT_I2: case VT_UI2: case VT_BOOL: return 2;
-    case VT_I4: case VT_UI4: case VT_R4: case VT_ERROR: case VT_INT: case VT_UINT: return 4;
-    case VT_R8: case VT_I8: return 8;
+    case VT_I1:
+    case VT_UI1: return 1;
+    case VT_I2:
+    case VT_UI2:
+    case VT_BOOL: return 2;
+    case VT_I4:
+    case VT_UI4:
+    case VT_R4:
+    case VT_ERROR:
+    case VT_INT:
+    case VT_UINT: return 4;
+    case VT_R8:
+    case VT_I8: return 8;
     case VT_BSTR: return sizeof(BSTR);
-    case VT_DISPATCH: case VT_UNKNOWN: return sizeof(void*);
+    case VT_DISPATCH:
+    case VT_UNKNOWN: return sizeof(void*);
     case VT_VARIANT: return sizeof(VARIANT);
     default: return 0;
   }
@@ -168,8 +178,8 @@ KOVAX_COM_API SAFEARRAY* WINAPI SafeArrayCreateVector(VARTYPE vt, LONG lowerBoun
   static_assert(sizeof(std::size_t) > sizeof(ULONG), "a ULONG count of doubles always fits a block size");
   const std::size_t dataBytes = std::size_t{elements} * sizeof(double);
   kovax::platform::ArrayBlockClass blockClass = 0;
-  auto* block =
-      static_cast<char*>(kovax::platform::takeArrayBlock(kHeader + kVectorDescriptor + dataBytes, blockClass));
+  auto* block = static_cast<char*>(
+      kovax::platform::takeArrayBlock(kHeader + kVectorDescriptor + dataBytes, blockClass));
   if (!block) return nullptr;
   // Header and descriptor are written whole and only the elements zeroed, rather than the
   // whole block zeroed first and most of it written again.

@@ -47,7 +47,8 @@ KOVAX_COM_API HRESULT WINAPI VariantCopy(VARIANT* destination, const VARIANT* so
       hr = SafeArrayCopy(source->parray, &copy.parray);
       if (FAILED(hr)) return hr;
     } else if (source->vt == VT_BSTR && source->bstrVal) {
-      copy.bstrVal = SysAllocStringByteLen(reinterpret_cast<LPCSTR>(source->bstrVal), SysStringByteLen(source->bstrVal));
+      copy.bstrVal = SysAllocStringByteLen(reinterpret_cast<LPCSTR>(source->bstrVal),
+                                           SysStringByteLen(source->bstrVal));
       if (!copy.bstrVal) return E_OUTOFMEMORY;
     } else if ((source->vt == VT_DISPATCH || source->vt == VT_UNKNOWN) && source->punkVal) {
       source->punkVal->AddRef();

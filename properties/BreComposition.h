@@ -10,7 +10,7 @@
 namespace kovax {
 
 struct BreComposition {
-  Variant array;         // VT_ARRAY | VT_R8, destroyed with the owner
+  Variant array;          // VT_ARRAY | VT_R8, destroyed with the owner
   bool unusable = false;  // a fraction at or above the missing value (or, if asked, a sum not above 0)
 
   SAFEARRAY** address() { return &V_ARRAY(array.get()); }
@@ -25,8 +25,7 @@ bool BreCopyAndScreen(const double* x, double* data, ULONG n, double missing, bo
 // first composition also counts as unusable when its fractions below the missing value do
 // not add up to more than 0; the second is only screened. Inline: every request of several
 // components makes one.
-inline BreComposition BreMakeComposition(const double* x, int32_t n, const double* missing,
-                                         bool requirePositiveSum) {
+inline BreComposition BreMakeComposition(const double* x, int32_t n, const double* missing, bool requirePositiveSum) {
   SafeArray elements = SafeArray::vector(VT_R8, static_cast<ULONG>(n));
   // The array was just made and nothing else holds it: its data is written in place,
   // without a lock.

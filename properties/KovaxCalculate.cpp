@@ -55,10 +55,9 @@ constexpr FamilyTexts kInterPhaseTexts{"Failed in CalcInterPhase : KOVAX_CALCULA
 // succeeded and gave at least n doubles (a shorter answer counts as a failed operation).
 HRESULT callComponent(Request& r, bool derivative, BreComposition& x, double* out) {
   SafeArray answer;
-  const HRESULT hr = derivative ? r.pp->CalcComponent_dT(r.code, r.phase, 0, &r.info, r.T, r.P, x.address(),
-                                                         answer.put())
-                                : r.pp->CalcComponent(r.code, r.phase, 0, &r.info, r.T, r.P, x.address(),
-                                                      answer.put());
+  const HRESULT hr = derivative
+                         ? r.pp->CalcComponent_dT(r.code, r.phase, 0, &r.info, r.T, r.P, x.address(), answer.put())
+                         : r.pp->CalcComponent(r.code, r.phase, 0, &r.info, r.T, r.P, x.address(), answer.put());
   if (FAILED(hr)) return hr;
   if (!answer.holds(VT_R8) || answer.size() < static_cast<ULONG>(r.n)) return E_UNEXPECTED;
   if (r.n > 0) {
@@ -87,8 +86,7 @@ void calculatePure(Request& r, int32_t position, int32_t kind, double* value, do
 HRESULT callFamily(Request& r, BreCalcFamily family, bool derivative, BreComposition& x, BreComposition* x2,
                    double* out) {
   switch (family) {
-    case BreCalcFamily::Component:
-      return callComponent(r, derivative, x, out);
+    case BreCalcFamily::Component: return callComponent(r, derivative, x, out);
     case BreCalcFamily::Mixture:
       return derivative ? r.pp->CalcMixture_dT(r.code, r.phase, 0, &r.info, r.T, r.P, x.address(), out)
                         : r.pp->CalcMixture(r.code, r.phase, 0, &r.info, r.T, r.P, x.address(), out);
@@ -106,8 +104,8 @@ bool asksDerivative(int32_t kind) { return kind == 2 || kind == 3; }
 // after the other, with the request's scalars as they are, without a Request built first.
 // An unusable composition gives the missing value and calls nothing. Answers the HRESULT
 // of the last operation called (S_OK when none was).
-HRESULT calculateMixture(bre::IPhysProp* pp, LONG code, LONG phase, double T, double P, BreComposition& x,
-                         int32_t kind, double* value, double* derivative, double missing, int32_t* status) {
+HRESULT calculateMixture(bre::IPhysProp* pp, LONG code, LONG phase, double T, double P, BreComposition& x, int32_t kind,
+                         double* value, double* derivative, double missing, int32_t* status) {
   LONG info = 0;  // shared by both operations, never read
   HRESULT last = S_OK;
   if (asksValue(kind)) {
@@ -129,8 +127,8 @@ HRESULT calculateMixture(bre::IPhysProp* pp, LONG code, LONG phase, double T, do
 
 // The per-component and the inter-phase operations, the same way as the mixture ones. If
 // the last operation called failed, its HRESULT is raised to the general handler.
-void calculateOtherFamily(Request& r, BreCalcFamily family, BreComposition& x, const double* x2Fractions,
-                             int32_t kind, double* value, double* derivative, double missing, int32_t* status) {
+void calculateOtherFamily(Request& r, BreCalcFamily family, BreComposition& x, const double* x2Fractions, int32_t kind,
+                          double* value, double* derivative, double missing, int32_t* status) {
   std::optional<BreComposition> x2;
   if (family == BreCalcFamily::InterPhase) {
     x2.emplace(BreMakeComposition(x2Fractions, r.n, &missing, false));
@@ -155,9 +153,9 @@ void calculateOtherFamily(Request& r, BreCalcFamily family, BreComposition& x, c
 
 // The scalars are read through their addresses only where they are used: those held in
 // the caller's frame need no copy of their own kept across the calculator's lookup.
-void calculate(const BreLink& link, const char* name, const int32_t* code, const int32_t* phase,
-               const int32_t* list, int32_t n, const double* T, const double* P, const double* x, const double* x2,
-               const int32_t* kind, double* value, double* derivative, const double* missing, int32_t* status) {
+void calculate(const BreLink& link, const char* name, const int32_t* code, const int32_t* phase, const int32_t* list,
+               int32_t n, const double* T, const double* P, const double* x, const double* x2, const int32_t* kind,
+               double* value, double* derivative, const double* missing, int32_t* status) {
   ComPtr<bre::IPhysProp> pp = GetPhysPropPtr(link, HostPackageName{name}, n, list, status);
   if (!pp) {
     reportFailure("Error in KOVAX_CALCULATE : Failed to GetPhysPropPtr", status);
@@ -172,8 +170,8 @@ void calculate(const BreLink& link, const char* name, const int32_t* code, const
   }
   BreComposition composition = BreMakeComposition(x, n, missing, true);
   if (BreIsMixtureCode(*code)) {
-    const HRESULT last =
-        calculateMixture(pp.get(), *code, *phase, *T, *P, composition, *kind, value, derivative, *missing, status);
+    const HRESULT last = calculateMixture(pp.get(), *code, *phase, *T, *P, composition, *kind, value, derivative,
+                                          *missing, status);
     // If the last operation called failed, its HRESULT is raised to the general handler.
     if (FAILED(last)) throw ComError(last, pp.get(), &bre::IID_IPhysProp);
     return;
@@ -210,10 +208,9 @@ void reportGeneralFailure(const HRESULT* hr, int32_t* status) noexcept {
 
 KOVAX_EXTERN_C void KOVAX_STDCALL KOVAX_CALCULATE(const char* name, const int32_t* code, const int32_t* phase,
                                                   const int32_t* /*unused*/, const int32_t* list, const int32_t* n,
-                                                  const double* temperature, const double* pressure,
-                                                  const double* x, const double* x2, const int32_t* kind,
-                                                  double* value, double* derivative, const double* missing,
-                                                  int32_t* status) {
+                                                  const double* temperature, const double* pressure, const double* x,
+                                                  const double* x2, const int32_t* kind, double* value,
+                                                  double* derivative, const double* missing, int32_t* status) {
   using namespace kovax;
   // Reached only from inside the plug-in: the exported routine that called it holds the
   // floating-point guard.

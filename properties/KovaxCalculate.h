@@ -22,7 +22,6 @@ inline bool BreLinkCanServe(int32_t n) { return breLinkState().breLink && n >= 0
 // failure caught by the general handler.
 KOVAX_EXTERN_C void KOVAX_STDCALL KOVAX_CALCULATE(const char* name, const int32_t* code, const int32_t* phase,
                                                   const int32_t* unused, const int32_t* list, const int32_t* n,
-                                                  const double* temperature, const double* pressure,
-                                                  const double* x, const double* x2, const int32_t* kind,
-                                                  double* value, double* derivative, const double* missing,
-                                                  int32_t* status);
+                                                  const double* temperature, const double* pressure, const double* x,
+                                                  const double* x2, const int32_t* kind, double* value,
+                                                  double* derivative, const double* missing, int32_t* status);

@@ -24,9 +24,9 @@ struct PropertyRequest {
 KOVAX_EXTERN_C KOVAX_EXPORT void KOVAX_STDCALL KOVAX_BREIDL(
     const char* name, const double* temperature, const double* x, const double* x2, const int32_t* n,
     const int32_t* list, const void* /*unused*/, const int32_t* mode1, const int32_t* mode2, const int32_t* mode3,
-    const int32_t* mode4, const int32_t* mode5, const int32_t* mode6, double* value1, double* value2,
-    double* value3, double* derivative1, double* derivative2, double* derivative3, double* value4, double* value5,
-    double* value6, double* derivative4, double* derivative5, double* derivative6, int32_t* status) {
+    const int32_t* mode4, const int32_t* mode5, const int32_t* mode6, double* value1, double* value2, double* value3,
+    double* derivative1, double* derivative2, double* derivative3, double* value4, double* value5, double* value6,
+    double* derivative4, double* derivative5, double* derivative6, int32_t* status) {
   const kovax::FpGuard fpGuard;
   *status = 0;
   try {

@@ -9,9 +9,9 @@
 namespace {
 
 constexpr int32_t kRootBlockId = 2;
-constexpr int32_t kContextWord = 199;       // of the root block: the current context's ID
-constexpr int32_t kRegistrationWord = 85;   // of the context block: the registration's ID
-constexpr int32_t kRegistrationWords = 2;   // word 1: built flag, word 2: the table's ID
+constexpr int32_t kContextWord = 199;      // of the root block: the current context's ID
+constexpr int32_t kRegistrationWord = 85;  // of the context block: the registration's ID
+constexpr int32_t kRegistrationWords = 2;  // word 1: built flag, word 2: the table's ID
 constexpr int32_t kEntryWords = 4;
 constexpr int32_t kEntryChars = 16;
 
@@ -118,13 +118,15 @@ KOVAX_EXTERN_C KOVAX_EXPORT void KOVAX_STDCALL KOVAX_GETCAS(int32_t* ready) {
   } catch (const BlockUnavailable& block) {
     // Reported from the routine's own handler: the text then host error 4, nothing thrown
     // back into the host.
-    const kovax::BreText text =
-        block.words < 0 ? kovax::BreFormat("Error in KOVAX_GETCAS: the host's pool has no block with ID %d; the "
-                                           "component list cannot be registered",
-                                           static_cast<int>(block.id))
-                        : kovax::BreFormat("Error in KOVAX_GETCAS: the host's pool has no room for a block of %d "
-                                           "words; the component list cannot be registered",
-                                           static_cast<int>(block.words));
+    const kovax::BreText text = block.words < 0
+                                    ? kovax::BreFormat(
+                                          "Error in KOVAX_GETCAS: the host's pool has no block with ID %d; the "
+                                          "component list cannot be registered",
+                                          static_cast<int>(block.id))
+                                    : kovax::BreFormat(
+                                          "Error in KOVAX_GETCAS: the host's pool has no room for a block of %d "
+                                          "words; the component list cannot be registered",
+                                          static_cast<int>(block.words));
     kovax::BreFail({text.text});
   } catch (...) {
     // Nothing here raises; should a host service throw, the host hears "not ready".

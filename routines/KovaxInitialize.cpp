@@ -90,8 +90,8 @@ bool installed() noexcept {
       fetchWorkspace(state);
     } else {
       state.breApplication.reset();
-      const HRESULT hr =
-          TryCreateBreObject(bre::CLSID_BreApplication, bre::IID_IBreApplication, state.breApplication.putVoid());
+      const HRESULT hr = TryCreateBreObject(bre::CLSID_BreApplication, bre::IID_IBreApplication,
+                                            state.breApplication.putVoid());
       if (FAILED(hr)) {
         BreWriteMessage("Failed to CreateInstance of ZivAre in kovaxshim");
         throw ComError(hr);

@@ -25,9 +25,9 @@ KOVAX_EXTERN_C KOVAX_EXPORT void KOVAX_STDCALL KOVAX_TAVBRE(const char* name, co
 KOVAX_EXTERN_C KOVAX_EXPORT void KOVAX_STDCALL KOVAX_BREIDL(
     const char* name, const double* temperature, const double* x, const double* x2, const int32_t* n,
     const int32_t* list, const void* unused, const int32_t* mode1, const int32_t* mode2, const int32_t* mode3,
-    const int32_t* mode4, const int32_t* mode5, const int32_t* mode6, double* value1, double* value2,
-    double* value3, double* derivative1, double* derivative2, double* derivative3, double* value4, double* value5,
-    double* value6, double* derivative4, double* derivative5, double* derivative6, int32_t* status);
+    const int32_t* mode4, const int32_t* mode5, const int32_t* mode6, double* value1, double* value2, double* value3,
+    double* derivative1, double* derivative2, double* derivative3, double* value4, double* value5, double* value6,
+    double* derivative4, double* derivative5, double* derivative6, int32_t* status);
 
 // stream: the host's stream vector of n + 9 values (written back when updateStream is 1).
 // nameBlockId: the pool block whose first two words hold the property package name; 0
@@ -35,11 +35,11 @@ KOVAX_EXTERN_C KOVAX_EXPORT void KOVAX_STDCALL KOVAX_BREIDL(
 // flash work area names. spec1, spec2: the flash code's two values; a pressure of 0 or
 // less is replaced by the stream work area's pressure. Arguments 2-4, 7-12 and 15 are
 // accepted and never read.
-KOVAX_EXTERN_C KOVAX_EXPORT void KOVAX_STDCALL KOVAX_BREFLSH(
-    double* stream, const void* unused2, const void* unused3, const void* unused4, const int32_t* nameBlockId,
-    const int32_t* flashCode, const void* unused7, const void* unused8, const void* unused9, const void* unused10,
-    const void* unused11, const void* unused12, const int32_t* updateStream, double* kValueArray,
-    const void* unused15, int32_t* status, const double* spec1, const double* spec2);
+KOVAX_EXTERN_C KOVAX_EXPORT void KOVAX_STDCALL
+KOVAX_BREFLSH(double* stream, const void* unused2, const void* unused3, const void* unused4, const int32_t* nameBlockId,
+              const int32_t* flashCode, const void* unused7, const void* unused8, const void* unused9,
+              const void* unused10, const void* unused11, const void* unused12, const int32_t* updateStream,
+              double* kValueArray, const void* unused15, int32_t* status, const double* spec1, const double* spec2);
 
 // ready = 1 when the engine link serves the host's current component list, else 0. The
 // CAS table is built once per host context in the host's pool.

@@ -17,9 +17,9 @@ inline constexpr int32_t kTavbreGeneralFailure = 1;
 // Hands the request to KOVAX_CALCULATE with the host's missing value and brings the
 // engine's molar enthalpy, Gibbs energy, entropy and volume (IDs 3 to 6) to host units.
 inline void BreTavbreRequest(const char* name, const int32_t* propertyId, const int32_t* phase, const int32_t* flag,
-                             const int32_t* list, const int32_t* n, const double* temperature,
-                             const double* pressure, const double* x, const double* x2, const int32_t* mode,
-                             double* value, double* derivative, int32_t* status) {
+                             const int32_t* list, const int32_t* n, const double* temperature, const double* pressure,
+                             const double* x, const double* x2, const int32_t* mode, double* value, double* derivative,
+                             int32_t* status) {
   constexpr double kHostPerEngineUnit = 1000.0;
   KOVAX_CALCULATE(name, propertyId, phase, flag, list, n, temperature, pressure, x, x2, mode, value, derivative,
                   &HOST_RGLOBALS[0], status);

@@ -1,8 +1,8 @@
 #include "engine/com/ArrayArgs.h"
 
 #include "common/ComOwners.h"
-#include "engine/com/Component.h"
 #include "engine/com/ComObject.h"
+#include "engine/com/Component.h"
 
 namespace zivare::com {
 
@@ -28,8 +28,8 @@ std::string variantTypeName(VARTYPE vt) {
 DoubleArrayArg::DoubleArrayArg(SAFEARRAY** array, std::size_t length, const char* what) {
   if (!array || !*array) invalidArgument(std::string("no ") + what + " array was given");
   SAFEARRAY* a = *array;
-  if (a->cDims != 1) invalidArgument(std::string("the ") + what + " array must have one dimension, it has " +
-                                     std::to_string(a->cDims));
+  if (a->cDims != 1)
+    invalidArgument(std::string("the ") + what + " array must have one dimension, it has " + std::to_string(a->cDims));
   VARTYPE vt = VT_EMPTY;
   if (FAILED(SafeArrayGetVartype(a, &vt)) || vt != VT_R8 || a->cbElements != sizeof(double))
     invalidArgument(std::string("the ") + what + " array must hold VT_R8 values, it holds " + variantTypeName(vt));
@@ -53,10 +53,11 @@ SAFEARRAY* newDoubleArray(const double* values, std::size_t length) {
 SAFEARRAY* newComponentArray(const ComponentList& components, std::size_t length) {
   // Each new object is held only until the array has added its own reference.
   kovax::ComPtr<Component> made;
-  return kovax::SafeArray::objects(bre::IID_IBreComponent, static_cast<ULONG>(length), [&](ULONG i) {
-           made = Component::create(*components[i]);
-           return static_cast<IDispatch*>(static_cast<bre::IBreComponent*>(made.get()));
-         })
+  return kovax::SafeArray::objects(bre::IID_IBreComponent, static_cast<ULONG>(length),
+                                   [&](ULONG i) {
+                                     made = Component::create(*components[i]);
+                                     return static_cast<IDispatch*>(static_cast<bre::IBreComponent*>(made.get()));
+                                   })
       .release();
 }
 
@@ -77,8 +78,8 @@ ComponentList componentsOfVariant(const VARIANT& v, const char* what) {
                     variantTypeName(elements));
   if (a->cbElements != sizeof(IUnknown*))
     invalidArgument(std::string("the ") + what + " array must hold interface pointers of " +
-                    std::to_string(sizeof(IUnknown*)) + " bytes, its elements have " +
-                    std::to_string(a->cbElements) + " bytes");
+                    std::to_string(sizeof(IUnknown*)) + " bytes, its elements have " + std::to_string(a->cbElements) +
+                    " bytes");
   const std::size_t n = a->rgsabound[0].cElements;
   ComponentList out;
   out.reserve(n);
@@ -107,8 +108,7 @@ double numberOfVariant(const VARIANT& v, const char* what) {
     case VT_R4: return v.fltVal;
     case VT_I4: return V_I4(&v);
     case VT_I2: return v.iVal;
-    default:
-      invalidArgument(std::string("the ") + what + " must be a VT_R8 number, got " + variantTypeName(V_VT(&v)));
+    default: invalidArgument(std::string("the ") + what + " must be a VT_R8 number, got " + variantTypeName(V_VT(&v)));
   }
 }
 

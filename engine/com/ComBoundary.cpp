@@ -13,12 +13,9 @@ namespace {
 HRESULT hrOfThermo(const thermo::ThermoError& e) {
   switch (e.kind()) {
     case thermo::ThermoError::Kind::InvalidInput:
-    case thermo::ThermoError::Kind::OutsideDomain:
-      return E_INVALIDARG;
-    case thermo::ThermoError::Kind::NotConverged:
-      return kNotConverged;
-    default:
-      return kUnsupported;
+    case thermo::ThermoError::Kind::OutsideDomain: return E_INVALIDARG;
+    case thermo::ThermoError::Kind::NotConverged: return kNotConverged;
+    default: return kUnsupported;
   }
 }
 

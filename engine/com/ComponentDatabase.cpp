@@ -14,8 +14,8 @@ HRESULT ComponentDatabase::Item(VARIANT casNumber, bre::IBreComponent** componen
                       variantTypeName(V_VT(&casNumber)));
     const int32_t cas = V_I4(&casNumber);
     if (const HRESULT injected = control::itemFailure(cas); FAILED(injected))
-      throw EngineError(injected, "lookup of CAS number " + std::to_string(cas) +
-                                      " made to fail by the test control API");
+      throw EngineError(injected,
+                        "lookup of CAS number " + std::to_string(cas) + " made to fail by the test control API");
     const thermo::Component* c = thermo::ComponentDatabase::instance().find(cas);
     if (!c)
       throw EngineError(kUnknownComponent, "the component database has no component with CAS number " +

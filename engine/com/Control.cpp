@@ -16,18 +16,43 @@ namespace {
 constexpr int kOperations = static_cast<int>(Operation::Count);
 constexpr int kClasses = static_cast<int>(ObjectClass::Count);
 
-const char* const kOperationNames[kOperations] = {
-    "GetWorkspace",   "GetEnvironments", "GetComponentDatabase", "Item",           "Add",
-    "GetPropertyPackage", "GetPhysProp", "NewPhysProp",          "GetComponentList", "Load",
-    "AddComponents",  "CalcComponent",   "CalcComponent_dT",     "CalcInterPhase", "CalcInterPhase_dT",
-    "CalcMixture",    "CalcMixture_dT",  "CalcPure",             "CalcPure_dT",    "GetComponents",
-    "PutComponents",  "PutEnvironment",  "GetComposition",       "PutComposition", "GetPhaseValue",
-    "GetValue",       "Solve",           "QueryInterface",       "Run",            "Create:Application",
-    "Create:Stream",  "Create:Flash"};
+const char* const kOperationNames[kOperations] = {"GetWorkspace",
+                                                  "GetEnvironments",
+                                                  "GetComponentDatabase",
+                                                  "Item",
+                                                  "Add",
+                                                  "GetPropertyPackage",
+                                                  "GetPhysProp",
+                                                  "NewPhysProp",
+                                                  "GetComponentList",
+                                                  "Load",
+                                                  "AddComponents",
+                                                  "CalcComponent",
+                                                  "CalcComponent_dT",
+                                                  "CalcInterPhase",
+                                                  "CalcInterPhase_dT",
+                                                  "CalcMixture",
+                                                  "CalcMixture_dT",
+                                                  "CalcPure",
+                                                  "CalcPure_dT",
+                                                  "GetComponents",
+                                                  "PutComponents",
+                                                  "PutEnvironment",
+                                                  "GetComposition",
+                                                  "PutComposition",
+                                                  "GetPhaseValue",
+                                                  "GetValue",
+                                                  "Solve",
+                                                  "QueryInterface",
+                                                  "Run",
+                                                  "Create:Application",
+                                                  "Create:Stream",
+                                                  "Create:Flash"};
 
-const char* const kClassNames[kClasses] = {"Application",  "Workspace",       "ComponentDatabase", "Component",
-                                           "Environments", "Environment",     "PropertyPackage",   "ComponentList",
-                                           "PhysProp",     "Stream",          "Flash",             "ClassFactory"};
+const char* const kClassNames[kClasses] = {"Application",     "Workspace",     "ComponentDatabase",
+                                           "Component",       "Environments",  "Environment",
+                                           "PropertyPackage", "ComponentList", "PhysProp",
+                                           "Stream",          "Flash",         "ClassFactory"};
 
 enum class Failure { None, Hresult, BadAlloc };
 
@@ -121,12 +146,9 @@ double adjustedSlow(Operation op, double value) {
   Injections& t = injections();
   std::lock_guard<std::mutex> guard(t.lock);
   switch (t.operations[static_cast<int>(op)].nonFinite) {
-    case 0:
-      return std::numeric_limits<double>::quiet_NaN();
-    case 1:
-      return std::numeric_limits<double>::infinity();
-    default:
-      return value;
+    case 0: return std::numeric_limits<double>::quiet_NaN();
+    case 1: return std::numeric_limits<double>::infinity();
+    default: return value;
   }
 }
 

@@ -19,8 +19,8 @@ HRESULT PropertyPackage::Load(VARIANT name, VARIANT) {
     const std::string text = textOfVariant(name, "property package name");
     const thermo::PropertyPackage* package = thermo::PropertyPackage::find(text);
     if (!package)
-      throw EngineError(kUnknownPackage, "unknown property package \"" + text + "\"; the known packages are " +
-                                             knownPackages());
+      throw EngineError(kUnknownPackage,
+                        "unknown property package \"" + text + "\"; the known packages are " + knownPackages());
     state_->load(*package);
   });
 }

@@ -35,8 +35,8 @@ std::shared_ptr<const thermo::Mixture> EnvironmentState::mixture() {
 
 std::shared_ptr<const thermo::Mixture> EnvironmentState::mixtureOf(const ComponentList& components) const {
   if (!package_)
-    throw EngineError(kNoPackage, "environment \"" + name_ +
-                                      "\" has no property package: load one with Load before calculating");
+    throw EngineError(kNoPackage,
+                      "environment \"" + name_ + "\" has no property package: load one with Load before calculating");
   return std::make_shared<const thermo::Mixture>(*package_, components);
 }
 

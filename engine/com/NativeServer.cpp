@@ -35,8 +35,8 @@ KOVAX_EXTERN_C int32_t ZivAreRegisterServer() {
     }
   }
   HKEY key = nullptr;
-  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, zivare::com::kInstallationKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                      KEY_WRITE, nullptr, &key, nullptr) == ERROR_SUCCESS)
+  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, zivare::com::kInstallationKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE,
+                      nullptr, &key, nullptr) == ERROR_SUCCESS)
     RegCloseKey(key);
   return S_OK;
 }

@@ -88,8 +88,7 @@ thermo::ValueWithDerivative PhysProp::interPhaseAnswer(LONG code, LONG phase, do
   return a;
 }
 
-SAFEARRAY* PhysProp::componentAnswer(Operation op, LONG code, LONG phase, double T, double P,
-                                     SAFEARRAY** composition) {
+SAFEARRAY* PhysProp::componentAnswer(Operation op, LONG code, LONG phase, double T, double P, SAFEARRAY** composition) {
   const thermo::Mixture& m = mixture();
   const std::size_t n = m.size();
   const DoubleArrayArg x(composition, n, "composition");
@@ -150,8 +149,8 @@ HRESULT PhysProp::CalcInterPhase(LONG code, LONG phase, LONG, LONG*, double T, d
   });
 }
 
-HRESULT PhysProp::CalcInterPhase_dT(LONG code, LONG phase, LONG, LONG*, double T, double P,
-                                    SAFEARRAY** composition, SAFEARRAY** composition2, double* derivative) {
+HRESULT PhysProp::CalcInterPhase_dT(LONG code, LONG phase, LONG, LONG*, double T, double P, SAFEARRAY** composition,
+                                    SAFEARRAY** composition2, double* derivative) {
   return guarded(Operation::CalcInterPhase_dT, kSource, bre::IID_IPhysProp, [&] {
     requireOut(derivative, "the derivative");
     *derivative = control::adjusted(Operation::CalcInterPhase_dT,

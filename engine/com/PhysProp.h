@@ -37,8 +37,8 @@ class PhysProp final : public ComObject<PhysProp, bre::IPhysProp, ObjectClass::P
                                         double pressure, SAFEARRAY** composition, double* value) override;
   HRESULT STDMETHODCALLTYPE CalcMixture_dT(LONG code, LONG phase, LONG zero, LONG* info, double temperature,
                                            double pressure, SAFEARRAY** composition, double* derivative) override;
-  HRESULT STDMETHODCALLTYPE CalcPure(LONG code, LONG phase, LONG zero, LONG* info, double temperature,
-                                     double pressure, LONG component, double* value) override;
+  HRESULT STDMETHODCALLTYPE CalcPure(LONG code, LONG phase, LONG zero, LONG* info, double temperature, double pressure,
+                                     LONG component, double* value) override;
   HRESULT STDMETHODCALLTYPE CalcPure_dT(LONG code, LONG phase, LONG zero, LONG* info, double temperature,
                                         double pressure, LONG component, double* derivative) override;
   ZIVARE_UNUSED_SLOT(18)

@@ -35,7 +35,8 @@ HRESULT Stream::PutEnvironment(bre::IBreEnvironment* environment) {
 HRESULT Stream::PutComposition(LONG basis, SAFEARRAY** fractions) {
   return guarded(Operation::PutComposition, kSource, bre::IID_IBreStream, [&] {
     if (basis != kMoleFractionBasis)
-      invalidArgument("composition basis " + std::to_string(basis) + " is not supported; give mole fractions (basis 5)");
+      invalidArgument("composition basis " + std::to_string(basis) +
+                      " is not supported; give mole fractions (basis 5)");
     if (!environment_)
       throw EngineError(kNoEnvironment, "the stream has no environment: call PutEnvironment before PutComposition");
     const ComponentList& components = environment_->components();
@@ -136,7 +137,9 @@ HRESULT Stream::GetValue(LONG code, double* value) {
     switch (code) {
       case 0: v = r.T; break;
       case 1: v = r.P; break;
-      case 2: case 3: case 4: v = r.phases[static_cast<std::size_t>(code - 2)].amount; break;
+      case 2:
+      case 3:
+      case 4: v = r.phases[static_cast<std::size_t>(code - 2)].amount; break;
       case 26: v = r.H; break;
       case 29: v = r.S; break;
       default:

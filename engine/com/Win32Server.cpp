@@ -89,8 +89,8 @@ STDAPI DllRegisterServer() {
     return SELFREG_E_CLASS;  // out of memory building the key texts
   }
   HKEY key = nullptr;
-  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, zivare::com::kInstallationKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                      KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS)
+  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, zivare::com::kInstallationKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE,
+                      nullptr, &key, nullptr) != ERROR_SUCCESS)
     return SELFREG_E_CLASS;
   RegCloseKey(key);
   return S_OK;

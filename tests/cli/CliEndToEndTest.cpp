@@ -93,7 +93,8 @@ TEST_P(CliExample, RunAgreesWithTheEngine) {
     ASSERT_EQ(got["status"], 0);
     int code = request["code"];
     if (code == 1 || code == 9 || code == 22) continue;  // per component: covered by the property tests
-    zt::ValueWithDerivative v = mixture.mixtureProperty(code, request.value("phase", 0), request["T"], request["P"], z.data());
+    zt::ValueWithDerivative v = mixture.mixtureProperty(code, request.value("phase", 0), request["T"], request["P"],
+                                                        z.data());
     double scale = (code >= 3 && code <= 6) ? 1000.0 : 1.0;
     if (request["mode"] != 2) expectClose(v.value * scale, got["value"][0], "property value");
     if (request["mode"] != 1) expectClose(v.dT * scale, got["derivative"][0], "property derivative");
@@ -141,7 +142,8 @@ TEST(CliEnvelope, DrawsAPictureWithBothLines) {
 TEST(CliCheck, ReportsTheInstallationAndAnswers) {
   CliRun run = runKovax("check");
   EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
-  EXPECT_NE(run.out.find("ok      installation check: KOVAX_CHKBREINST finds the engine installed"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("ok      installation check: KOVAX_CHKBREINST finds the engine installed"), std::string::npos)
+      << run.out;
   EXPECT_NE(run.out.find("the installation works"), std::string::npos) << run.out;
   run = runKovax("check --component unobtainium");
   EXPECT_EQ(run.exitCode, 2);

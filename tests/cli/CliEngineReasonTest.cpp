@@ -18,9 +18,8 @@ struct RefusedCase {
 const RefusedCase kRefused[] = {
     {"flash below the domain", "flash --components methane,ethane --fractions 0.5,0.5 --flow 1 --T 1 --P 1e5",
      "Solve call failed", "temperature 1 K is outside the model's domain for these components, 37.5 to"},
-    {"P-H beyond the hottest state",
-     "flash --components methane,ethane --fractions 0.5,0.5 --flow 1 --P 1e5 --H 1e12", "Solve call failed",
-     "lies above what the model's domain reaches"},
+    {"P-H beyond the hottest state", "flash --components methane,ethane --fractions 0.5,0.5 --flow 1 --P 1e5 --H 1e12",
+     "Solve call failed", "lies above what the model's domain reaches"},
     // Far below the components' triple points the equation of state splits the feed into
     // three liquids, which the vapour's slot would carry as a vapour.
     {"three liquids",

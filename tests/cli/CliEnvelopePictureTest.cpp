@@ -20,7 +20,8 @@ namespace {
 const char* const kNaturalGas =
     "--components nitrogen,124-38-9,methane,ethane,propane,isobutane,n-butane,isopentane,n-pentane,n-hexane "
     "--fractions 0.01,0.015,0.85,0.06,0.03,0.008,0.01,0.005,0.004,0.008 --pmin 2MPa";
-const char* const kCarbonDioxideRich = "--components \"carbon dioxide,methane,nitrogen,ethane\" --fractions 0.85,0.1,0.03,0.02";
+const char* const kCarbonDioxideRich =
+    "--components \"carbon dioxide,methane,nitrogen,ethane\" --fractions 0.85,0.1,0.03,0.02";
 
 struct Box {
   double x = 0, y = 0, w = 0, h = 0;
@@ -166,8 +167,9 @@ TEST(CliEnvelopePicture, MixtureWithQualityLinesInTheUnitsAsked) {
   const Svg svg = readSvg(svgPath);
   expectSoundLayout(svg);
   // Each special point marked and labelled with its value in degC and bar.
-  const std::pair<const char*, const char*> names[] = {
-      {"critical", "critical point"}, {"cricondenbar", "cricondenbar"}, {"cricondentherm", "cricondentherm"}};
+  const std::pair<const char*, const char*> names[] = {{"critical", "critical point"},
+                                                       {"cricondenbar", "cricondenbar"},
+                                                       {"cricondentherm", "cricondentherm"}};
   for (const auto& [kind, name] : names) {
     double T = 0, P = 0;
     ASSERT_TRUE(specialPoint(run.out, kind, T, P)) << kind;
@@ -205,9 +207,10 @@ TEST(CliEnvelopePicture, MixtureWithQualityLinesInTheUnitsAsked) {
   EXPECT_GT(titles.size(), 1u);
   std::string title;
   for (const Element* t : titles) title += (title.empty() ? "" : " ") + t->text;
-  EXPECT_EQ(title,
-            "Phase envelope, PR: nitrogen 0.01, carbon dioxide 0.015, methane 0.85, ethane 0.06, propane 0.03, isobutane "
-            "0.008, n-butane 0.01, isopentane 0.005, n-pentane 0.004, n-hexane 0.008");
+  EXPECT_EQ(
+      title,
+      "Phase envelope, PR: nitrogen 0.01, carbon dioxide 0.015, methane 0.85, ethane 0.06, propane 0.03, isobutane "
+      "0.008, n-butane 0.01, isopentane 0.005, n-pentane 0.004, n-hexane 0.008");
   EXPECT_TRUE(svg.all("end").empty());  // every line came back to its start pressure
   run = runKovax(std::string("envelope ") + kNaturalGas + " --out " + pngPath);
   ASSERT_EQ(run.exitCode, 0) << run.err;

@@ -50,7 +50,8 @@ std::vector<Row> readCsv(const std::string& text) {
     std::string cell;
     while (std::getline(cells, cell, ',')) f.push_back(cell);
     f.resize(8);
-    rows.push_back({f[0], std::stoi(f[1]), field(f[2]), field(f[3]), field(f[4]), field(f[5]), field(f[6]), field(f[7])});
+    rows.push_back(
+        {f[0], std::stoi(f[1]), field(f[2]), field(f[3]), field(f[4]), field(f[5]), field(f[6]), field(f[7])});
   }
   return rows;
 }
@@ -87,7 +88,9 @@ TEST(CliEnvelope, NaturalGasCsvIsTheEnginesTraceWithQualityLinesInside) {
     const zt::equilibrium::EnvelopeTrace trace = directTrace(start);
     ASSERT_TRUE(trace.critical.found && trace.cricondenbar.found && trace.cricondentherm.found) << trace.endReason;
     const std::pair<const char*, const zt::equilibrium::EnvelopeSpecialPoint*> specials[] = {
-        {"critical", &trace.critical}, {"cricondenbar", &trace.cricondenbar}, {"cricondentherm", &trace.cricondentherm}};
+        {"critical", &trace.critical},
+        {"cricondenbar", &trace.cricondenbar},
+        {"cricondentherm", &trace.cricondentherm}};
     for (const auto& [kind, want] : specials) {
       const Row* got = special(rows, kind);
       ASSERT_NE(got, nullptr) << kind;
@@ -226,8 +229,7 @@ TEST(CliEnvelope, SaysWhatItDoesNotTrace) {
   } cases[] = {
       {"--components hydrogen,methane,ethane,propane,n-butane --fractions 0.08,0.6,0.17,0.1,0.05",
        "hydrogen (Tc 33.1 K) stays far above its critical temperature"},
-      {"--case " KOVAX_EXAMPLES_DIR "/water-hydrocarbon.json",
-       "The feed holds water, which forms a second liquid"},
+      {"--case " KOVAX_EXAMPLES_DIR "/water-hydrocarbon.json", "The feed holds water, which forms a second liquid"},
       {"--case " KOVAX_EXAMPLES_DIR "/water-hydrocarbon.json", "a third phase forms"},
       {"--components \"carbon dioxide\" --fractions 1", "Below its triple point, 216.59 K"},
       {"--case " KOVAX_EXAMPLES_DIR "/co2-rich-gas.json",

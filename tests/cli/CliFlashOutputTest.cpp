@@ -41,10 +41,18 @@ struct FeedCase {
 const FeedCase kFeeds[] = {
     {"gas", {"methane", "ethane"}, {0.9, 0.1}, 300, 1e6, {"vapour"}},
     {"two phases", {"methane", "ethane", "propane"}, {0.8, 0.15, 0.05}, 220, 3e6, {"vapour", "liquid"}},
-    {"three phases", {"water", "methane", "propane", "n-hexane", "n-decane", "toluene"},
-     {0.5, 0.15, 0.05, 0.1, 0.1, 0.1}, 300, 2e6, {"vapour", "liquid", "aqueous liquid"}},
-    {"two liquids", {"water", "methane", "propane", "n-hexane", "n-decane", "toluene"},
-     {0.5, 0.15, 0.05, 0.1, 0.1, 0.1}, 300, 2e7, {"liquid", "aqueous liquid"}},
+    {"three phases",
+     {"water", "methane", "propane", "n-hexane", "n-decane", "toluene"},
+     {0.5, 0.15, 0.05, 0.1, 0.1, 0.1},
+     300,
+     2e6,
+     {"vapour", "liquid", "aqueous liquid"}},
+    {"two liquids",
+     {"water", "methane", "propane", "n-hexane", "n-decane", "toluene"},
+     {0.5, 0.15, 0.05, 0.1, 0.1, 0.1},
+     300,
+     2e7,
+     {"liquid", "aqueous liquid"}},
 };
 
 std::string joined(const std::vector<std::string>& items) {
@@ -73,8 +81,8 @@ TEST_P(CliFlashPhases, EachPhaseThereWithTheEnginesProperties) {
   EXPECT_EQ(j["units"]["Cp"], "J/(kmol K)");
 
   const zt::Mixture mixture = mixtureOf(c.components);
-  const zt::FlashResult engine =
-      zt::flash(mixture, c.z, {zt::SpecType::Temperature, c.t}, {zt::SpecType::Pressure, c.p});
+  const zt::FlashResult engine = zt::flash(mixture, c.z, {zt::SpecType::Temperature, c.t},
+                                           {zt::SpecType::Pressure, c.p});
   std::vector<const zt::FlashPhase*> present;
   double amounts = 0;
   for (const auto& p : engine.phases)
@@ -122,7 +130,8 @@ INSTANTIATE_TEST_SUITE_P(Feeds, CliFlashPhases, ::testing::ValuesIn(kFeeds),
                          });
 
 TEST(CliFlashPhases, BubblePointShowsTheIncipientVapour) {
-  const CliRun run = runKovax("flash --components methane,ethane,propane --fractions 0.8,0.15,0.05 --P 3e6 --VF 0 --json");
+  const CliRun run = runKovax(
+      "flash --components methane,ethane,propane --fractions 0.8,0.15,0.05 --P 3e6 --VF 0 --json");
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const nlohmann::json phases = nlohmann::json::parse(run.out)["phases"];
   ASSERT_EQ(phases.size(), 2u) << phases.dump();
@@ -143,7 +152,8 @@ TEST(CliFlashPhases, HostArraysKeepThePlugInsOwnOutput) {
 }
 
 TEST(CliFlashPhases, AliasesNameTheSameComponents) {
-  const CliRun named = runKovax("flash --components methane,n-butane,'carbon dioxide' --fractions 0.8,0.1,0.1 --T 250 --P 3e6 --json");
+  const CliRun named = runKovax(
+      "flash --components methane,n-butane,'carbon dioxide' --fractions 0.8,0.1,0.1 --T 250 --P 3e6 --json");
   const CliRun aliased = runKovax("flash --components C1,nc4,CO2 --fractions 0.8,0.1,0.1 --T 250 --P 3e6 --json");
   ASSERT_EQ(aliased.exitCode, 0) << aliased.err;
   EXPECT_EQ(named.out, aliased.out);
@@ -159,7 +169,8 @@ std::vector<std::string> lines(const std::string& text) {
 }
 
 TEST(CliTable, SeveralWorkersGiveTheRowsOfOneInOrder) {
-  const std::string arguments = std::string("table ") + kTableStream + " --T 150:400:25 --P 1bar:100bar:12pts --property VF,H,rho,Z,Cp,phases";
+  const std::string arguments = std::string("table ") + kTableStream +
+                                " --T 150:400:25 --P 1bar:100bar:12pts --property VF,H,rho,Z,Cp,phases";
   const CliRun one = runKovax(arguments + " --workers 1");
   ASSERT_EQ(one.exitCode, 0) << one.err;
   const std::vector<std::string> rows = lines(one.out);
@@ -175,8 +186,8 @@ TEST(CliTable, SeveralWorkersGiveTheRowsOfOneInOrder) {
   EXPECT_EQ(rows[1].rfind("150,100000,solved,,", 0), 0u) << rows[1];
   EXPECT_EQ(rows[12].rfind("150,10000000,solved,,", 0), 0u) << rows[12];
   EXPECT_EQ(rows[13].rfind("175,100000,", 0), 0u) << rows[13];
-  const nlohmann::json flash =
-      nlohmann::json::parse(runKovax(std::string("flash ") + kTableStream + " --T 175 --P 100000 --json").out);
+  const nlohmann::json flash = nlohmann::json::parse(
+      runKovax(std::string("flash ") + kTableStream + " --T 175 --P 100000 --json").out);
   const nlohmann::json table = nlohmann::json::parse(
       runKovax(std::string("table ") + kTableStream + " --T 175 --P 100000 --property H,rho,phases --json").out);
   const nlohmann::json& row = table["rows"][0];
@@ -213,7 +224,8 @@ TEST(CliRun, SeveralCasesAndStandardInputAsCsv) {
   EXPECT_EQ(rows[0].rfind("case,item,status,reason,T [K],P [Pa],phase,incipient,", 0), 0u) << rows[0];
   EXPECT_EQ(rows[1].rfind("10-component natural gas,flashes/0,solved,,300,5000000,vapour,false,", 0), 0u) << rows[1];
   EXPECT_EQ(rows.back().rfind("by units,flashes/0,solved,,223.15,3000000,liquid,false,0.", 0), 0u) << rows.back();
-  for (const auto& row : rows) EXPECT_EQ(std::count(row.begin(), row.end(), ','), std::count(rows[0].begin(), rows[0].end(), ',')) << row;
+  for (const auto& row : rows)
+    EXPECT_EQ(std::count(row.begin(), row.end(), ','), std::count(rows[0].begin(), rows[0].end(), ',')) << row;
 }
 
 TEST(CliConventions, HostLinesOnlyOnFailureOrAskedFor) {

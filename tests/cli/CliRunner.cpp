@@ -31,8 +31,8 @@ CliRun runKovaxWithInput(const std::string& arguments, const std::string& input)
   // Under the sanitizers the command runs without the leak checker: its tracer has been seen
   // to crash when the machine is loaded, and the plug-in's own leaks are checked in-process
   // by the other suites. fontconfig's font caches are suppressed should it be turned on.
-  const std::string command = std::string("LSAN_OPTIONS=detect_leaks=0:suppressions=") +
-                              KOVAX_CLI_LSAN_SUPPRESSIONS + " " + KOVAX_CLI_PATH + " " + arguments + " >" + out + " 2>" + err + " <" + in;
+  const std::string command = std::string("LSAN_OPTIONS=detect_leaks=0:suppressions=") + KOVAX_CLI_LSAN_SUPPRESSIONS +
+                              " " + KOVAX_CLI_PATH + " " + arguments + " >" + out + " 2>" + err + " <" + in;
   int status = std::system(command.c_str());
   CliRun run;
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -81,10 +81,12 @@ TEST(CliUnits, EachSuffixAsksForTheSameFlashAsTheBareNumber) {
 TEST(CliUnits, FlowsTakeUnitsPerComponentAndInTotal) {
   const StreamState st = streamState();
   const nlohmann::json bare = jsonOf("flash " + kStream + " --T 250 --P 2e6 --update");
-  const nlohmann::json perHour = jsonOf("flash --components methane,ethane --fractions 0.7,0.3 --flow 7200kmol/h --T 250 --P 2e6 --update");
+  const nlohmann::json perHour = jsonOf(
+      "flash --components methane,ethane --fractions 0.7,0.3 --flow 7200kmol/h --T 250 --P 2e6 --update");
   const nlohmann::json perMass = jsonOf("flash --components methane,ethane --fractions 0.7,0.3 --flow " +
                                         text(2 * st.molarMass) + "kg/s --T 250 --P 2e6 --update");
-  const nlohmann::json flows = jsonOf("flash --components methane,ethane --flows 1400mol/s,0.6 --T 250 --P 2e6 --update");
+  const nlohmann::json flows = jsonOf(
+      "flash --components methane,ethane --flows 1400mol/s,0.6 --T 250 --P 2e6 --update");
   for (const nlohmann::json* j : {&perHour, &perMass, &flows}) {
     const auto a = (*j)["stream"].get<std::vector<double>>(), b = bare["stream"].get<std::vector<double>>();
     ASSERT_EQ(a.size(), b.size());
@@ -157,7 +159,8 @@ TEST(CliNamedProperties, EachIsTheHostsCodeConverted) {
     ASSERT_EQ(code["status"], 0) << c.name;
     EXPECT_EQ(p["code"], c.code);
     const auto values = p["value"].get<std::vector<double>>(), host = code["value"].get<std::vector<double>>();
-    const auto dValues = p["derivative"].get<std::vector<double>>(), dHost = code["derivative"].get<std::vector<double>>();
+    const auto dValues = p["derivative"].get<std::vector<double>>(),
+               dHost = code["derivative"].get<std::vector<double>>();
     ASSERT_EQ(values.size(), host.size()) << c.name;
     for (std::size_t i = 0; i < host.size(); ++i) {
       double expected = host[i], dExpected = dHost[i];
@@ -208,7 +211,8 @@ TEST(CliNamedProperties, TheListNamesEveryPropertyWithItsCodeAndUnit) {
 TEST(CliConventions, VersionNamesTheReleaseAndTheRevision) {
   const CliRun run = runKovax("--version");
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_TRUE(std::regex_match(run.out, std::regex("kovax [0-9]+\\.[0-9]+\\.[0-9]+ \\(git ([0-9a-f]{7,40}|unknown)\\)\n")))
+  EXPECT_TRUE(
+      std::regex_match(run.out, std::regex("kovax [0-9]+\\.[0-9]+\\.[0-9]+ \\(git ([0-9a-f]{7,40}|unknown)\\)\n")))
       << run.out;
 }
 

@@ -20,9 +20,9 @@ using kovax::cli::Quantity;
 struct ConversionCase {
   const char* text;
   Dimension dimension;
-  Basis basis;     // of the number wanted
+  Basis basis;  // of the number wanted
   double molarMass;
-  double si;       // hand-computed
+  double si;  // hand-computed
 };
 
 constexpr double kMethaneEthane = 23.0567;  // kg/kmol, a made-up mixture's molar mass
@@ -32,7 +32,9 @@ const ConversionCase kConversions[] = {
     {"298.15K", Dimension::Temperature, Basis::None, 0, 298.15},
     {"25C", Dimension::Temperature, Basis::None, 0, 298.15},
     {"25 degC", Dimension::Temperature, Basis::None, 0, 298.15},
-    {"25\xC2\xB0""C", Dimension::Temperature, Basis::None, 0, 298.15},
+    {"25\xC2\xB0"
+     "C",
+     Dimension::Temperature, Basis::None, 0, 298.15},
     {"77F", Dimension::Temperature, Basis::None, 0, 298.15},
     {"-40F", Dimension::Temperature, Basis::None, 0, 233.15},
     {"536.67R", Dimension::Temperature, Basis::None, 0, 298.15},
@@ -70,9 +72,9 @@ TEST(Units, EachSpellingConvertsToSiByHand) {
 }
 
 TEST(Units, EveryUnitComesBackFromSi) {
-  for (Dimension d : {Dimension::Temperature, Dimension::Pressure, Dimension::Energy, Dimension::Entropy,
-                      Dimension::Volume, Dimension::Density, Dimension::Speed, Dimension::MolarFlow, Dimension::Power,
-                      Dimension::PowerPerKelvin}) {
+  for (Dimension d :
+       {Dimension::Temperature, Dimension::Pressure, Dimension::Energy, Dimension::Entropy, Dimension::Volume,
+        Dimension::Density, Dimension::Speed, Dimension::MolarFlow, Dimension::Power, Dimension::PowerPerKelvin}) {
     const std::string names = kovax::cli::unitNames(d);
     ASSERT_FALSE(names.empty());
     std::size_t start = 0;
@@ -154,9 +156,10 @@ TEST(Units, EngineeringOutputIsPerKgUnlessMolarIsAsked) {
 
 TEST(Suggestion, ASlipFindsTheCommandAndNonsenseFindsNone) {
   const std::vector<std::string> commands = {"flash", "props", "run", "envelope", "check", "help"};
-  const std::pair<const char*, const char*> cases[] = {
-      {"flsh", "flash"}, {"falsh", "flash"}, {"FLASH", "flash"}, {"prop", "props"}, {"envelop", "envelope"},
-      {"chekc", "check"}, {"rnu", "run"}, {"frobnicate", ""}, {"x", ""}, {"go", ""}};
+  const std::pair<const char*, const char*> cases[] = {{"flsh", "flash"}, {"falsh", "flash"},      {"FLASH", "flash"},
+                                                       {"prop", "props"}, {"envelop", "envelope"}, {"chekc", "check"},
+                                                       {"rnu", "run"},    {"frobnicate", ""},      {"x", ""},
+                                                       {"go", ""}};
   for (const auto& [typed, expected] : cases) EXPECT_EQ(kovax::cli::nearestName(typed, commands), expected) << typed;
 }
 
@@ -174,7 +177,7 @@ const RangeCase kRanges[] = {
     {"300", Dimension::Temperature, {300}},
     {"250,25C,77F", Dimension::Temperature, {250, 298.15, 298.15}},
     {"200:300:50", Dimension::Temperature, {200, 250, 300}},
-    {"200:290:50", Dimension::Temperature, {200, 250}},           // the stop off the grid is not reached
+    {"200:290:50", Dimension::Temperature, {200, 250}},  // the stop off the grid is not reached
     {"300:200:-50", Dimension::Temperature, {300, 250, 200}},
     {"25C:35C:5", Dimension::Temperature, {298.15, 303.15, 308.15}},  // a bare step in the start's unit, a difference
     {"0C:1C:0.9F", Dimension::Temperature, {273.15, 273.65, 274.15}},
@@ -188,7 +191,8 @@ TEST(TableValues, RangesListsAndCountsByHand) {
   for (const RangeCase& c : kRanges) {
     const std::vector<double> got = kovax::cli::tableValues("--X", c.text, Quantity{c.dimension, Basis::None}, 0);
     ASSERT_EQ(got.size(), c.si.size()) << c.text;
-    for (std::size_t i = 0; i < got.size(); ++i) EXPECT_NEAR(got[i], c.si[i], 1e-9 * std::fabs(c.si[i]) + 1e-12) << c.text;
+    for (std::size_t i = 0; i < got.size(); ++i)
+      EXPECT_NEAR(got[i], c.si[i], 1e-9 * std::fabs(c.si[i]) + 1e-12) << c.text;
   }
 }
 

@@ -46,10 +46,10 @@ TEST_P(ComErrorDescription, IsTheSystemTextWithoutCrLfOrTheFallback) {
 
 // The codes the plug-in meets.
 INSTANTIATE_TEST_SUITE_P(CodesMet, ComErrorDescription,
-                         ::testing::Values(0x00000000u, 0x00000001u, 0x80004005u, 0x80004003u, 0x80004002u,
-                                           0x80070057u, 0x8007000Eu, 0x80004001u, 0x8000FFFFu, 0x80020004u,
-                                           0x80020005u, 0x80020009u, 0x8002000Bu, 0x8002000Du, 0x80010106u,
-                                           0x800401F0u, 0x80040154u, 0x80040201u, 0x80070002u, 0x80070005u));
+                         ::testing::Values(0x00000000u, 0x00000001u, 0x80004005u, 0x80004003u, 0x80004002u, 0x80070057u,
+                                           0x8007000Eu, 0x80004001u, 0x8000FFFFu, 0x80020004u, 0x80020005u, 0x80020009u,
+                                           0x8002000Bu, 0x8002000Du, 0x80010106u, 0x800401F0u, 0x80040154u, 0x80040201u,
+                                           0x80070002u, 0x80070005u));
 
 struct FallbackCase {
   uint32_t code;
@@ -67,16 +67,15 @@ TEST_P(ComErrorDescriptionFallback, CodesWithoutSystemTextGetTheFallbackForm) {
   EXPECT_EQ(describe(c.code), c.text);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    NoSystemText, ComErrorDescriptionFallback,
-    ::testing::Values(FallbackCase{0x80040250u, "IDispatch error #80"},
-                      FallbackCase{0x8004FFFFu, "IDispatch error #65023"},
-                      FallbackCase{0x80040202u, "IDispatch error #2"},
-                      // Just outside the range: 0x80040200 itself and the next facility.
-                      FallbackCase{0x80040200u, "Unknown error 0x80040200"},
-                      FallbackCase{0x80050000u, "Unknown error 0x80050000"},
-                      FallbackCase{0x80001234u, "Unknown error 0x80001234"},
-                      FallbackCase{0xA00ABCDEu, "Unknown error 0xA00ABCDE"}));
+INSTANTIATE_TEST_SUITE_P(NoSystemText, ComErrorDescriptionFallback,
+                         ::testing::Values(FallbackCase{0x80040250u, "IDispatch error #80"},
+                                           FallbackCase{0x8004FFFFu, "IDispatch error #65023"},
+                                           FallbackCase{0x80040202u, "IDispatch error #2"},
+                                           // Just outside the range: 0x80040200 itself and the next facility.
+                                           FallbackCase{0x80040200u, "Unknown error 0x80040200"},
+                                           FallbackCase{0x80050000u, "Unknown error 0x80050000"},
+                                           FallbackCase{0x80001234u, "Unknown error 0x80001234"},
+                                           FallbackCase{0xA00ABCDEu, "Unknown error 0xA00ABCDE"}));
 
 #if !defined(_WIN32)
 // Natively the texts are the layer's, in Windows' wording.
@@ -91,16 +90,17 @@ class NativeSystemWording : public ::testing::TestWithParam<WordingCase> {};
 
 TEST_P(NativeSystemWording, FollowsWindows) { EXPECT_EQ(describe(GetParam().code), GetParam().text); }
 
-INSTANTIATE_TEST_SUITE_P(
-    Windows, NativeSystemWording,
-    ::testing::Values(WordingCase{0x80004005u, "Unspecified error"}, WordingCase{0x80004003u, "Invalid pointer"},
-                      WordingCase{0x80004002u, "No such interface supported"},
-                      WordingCase{0x80070057u, "The parameter is incorrect."},
-                      WordingCase{0x80004001u, "Not implemented"}, WordingCase{0x8000FFFFu, "Catastrophic failure"},
-                      WordingCase{0x8002000Du, "Memory is locked."},
-                      WordingCase{0x80010106u, "Cannot change thread mode after it is set."},
-                      WordingCase{0x800401F0u, "CoInitialize has not been called."},
-                      WordingCase{0x80040154u, "Class not registered"}));
+INSTANTIATE_TEST_SUITE_P(Windows, NativeSystemWording,
+                         ::testing::Values(WordingCase{0x80004005u, "Unspecified error"},
+                                           WordingCase{0x80004003u, "Invalid pointer"},
+                                           WordingCase{0x80004002u, "No such interface supported"},
+                                           WordingCase{0x80070057u, "The parameter is incorrect."},
+                                           WordingCase{0x80004001u, "Not implemented"},
+                                           WordingCase{0x8000FFFFu, "Catastrophic failure"},
+                                           WordingCase{0x8002000Du, "Memory is locked."},
+                                           WordingCase{0x80010106u, "Cannot change thread mode after it is set."},
+                                           WordingCase{0x800401F0u, "CoInitialize has not been called."},
+                                           WordingCase{0x80040154u, "Class not registered"}));
 #endif
 
 }  // namespace

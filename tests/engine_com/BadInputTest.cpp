@@ -43,26 +43,56 @@ HRESULT pure(bre::IPhysProp* c, LONG position, double T = 300, double P = 1e5) {
 TEST(BadInput, CalculatorAnswersInvalidArgWithDescription) {
   const std::vector<double> x = {0.8, 0.15, 0.05};
   const BadCase cases[] = {
-      {"array of VT_I4", [](bre::IPhysProp* c) {
+      {"array of VT_I4",
+       [](bre::IPhysProp* c) {
          kovax::SafeArray a = kovax::SafeArray::vector(VT_I4, 3);
          return mixture(c, a.get());
-       }, "VT_R8"},
-      {"two-dimensional array", [](bre::IPhysProp* c) {
+       },
+       "VT_R8"},
+      {"two-dimensional array",
+       [](bre::IPhysProp* c) {
          SAFEARRAYBOUND b[2] = {{3, 0}, {1, 0}};
          kovax::SafeArray a(SafeArrayCreate(VT_R8, 2, b));
          return mixture(c, a.get());
-       }, "dimension"},
-      {"array from 1", [](bre::IPhysProp* c) {
+       },
+       "dimension"},
+      {"array from 1",
+       [](bre::IPhysProp* c) {
          kovax::SafeArray a(SafeArrayCreateVector(VT_R8, 1, 3));
          return mixture(c, a.get());
-       }, "index 0"},
+       },
+       "index 0"},
       {"no array", [](bre::IPhysProp* c) { return mixture(c, nullptr); }, "composition"},
-      {"too short", [](bre::IPhysProp* c) { return mixtureOf(c, {0.5, 0.5}); }, "3 values"},
-      {"too long", [](bre::IPhysProp* c) { return mixtureOf(c, {0.5, 0.3, 0.1, 0.1}); }, "3 values"},
-      {"NaN fraction", [](bre::IPhysProp* c) { return mixtureOf(c, {0.5, kNaN, 0.5}); }, "ethane"},
-      {"negative fraction", [](bre::IPhysProp* c) { return mixtureOf(c, {0.5, -0.1, 0.6}); }, "-0.1"},
-      {"fractions all zero", [](bre::IPhysProp* c) { return mixtureOf(c, {0, 0, 0}); }, "sum"},
-      {"infinite fraction", [](bre::IPhysProp* c) { return mixtureOf(c, {kInf, 0, 0}); }, "finite"},
+      {"too short",
+       [](bre::IPhysProp* c) {
+         return mixtureOf(c, {0.5, 0.5});
+       },
+       "3 values"},
+      {"too long",
+       [](bre::IPhysProp* c) {
+         return mixtureOf(c, {0.5, 0.3, 0.1, 0.1});
+       },
+       "3 values"},
+      {"NaN fraction",
+       [](bre::IPhysProp* c) {
+         return mixtureOf(c, {0.5, kNaN, 0.5});
+       },
+       "ethane"},
+      {"negative fraction",
+       [](bre::IPhysProp* c) {
+         return mixtureOf(c, {0.5, -0.1, 0.6});
+       },
+       "-0.1"},
+      {"fractions all zero",
+       [](bre::IPhysProp* c) {
+         return mixtureOf(c, {0, 0, 0});
+       },
+       "sum"},
+      {"infinite fraction",
+       [](bre::IPhysProp* c) {
+         return mixtureOf(c, {kInf, 0, 0});
+       },
+       "finite"},
       {"T NaN", [&](bre::IPhysProp* c) { return mixtureOf(c, x, kNaN); }, "temperature"},
       {"T infinite", [&](bre::IPhysProp* c) { return mixtureOf(c, x, kInf); }, "temperature"},
       {"T zero", [&](bre::IPhysProp* c) { return mixtureOf(c, x, 0.0); }, "temperature"},
@@ -74,7 +104,8 @@ TEST(BadInput, CalculatorAnswersInvalidArgWithDescription) {
       {"position -1", [](bre::IPhysProp* c) { return pure(c, -1); }, "-1"},
       {"position past the end", [](bre::IPhysProp* c) { return pure(c, 3); }, "0 to 2"},
       {"pure T negative", [](bre::IPhysProp* c) { return pure(c, 0, -1.0); }, "temperature"},
-      {"component array of VT_DISPATCH", [](bre::IPhysProp* c) {
+      {"component array of VT_DISPATCH",
+       [](bre::IPhysProp* c) {
          kovax::SafeArray a = kovax::SafeArray::dispatchVector(3, IID_IDispatch);
          SAFEARRAY* p = a.get();
          SAFEARRAY* out = nullptr;
@@ -82,23 +113,30 @@ TEST(BadInput, CalculatorAnswersInvalidArgWithDescription) {
          const HRESULT hr = c->CalcComponent(1, 0, 0, &info, 300, 1e5, &p, &out);
          if (out) ADD_FAILURE() << "a failing CalcComponent answered an array";
          return hr;
-       }, "VT_R8"},
-      {"inter-phase second composition short", [&](bre::IPhysProp* c) {
+       },
+       "VT_R8"},
+      {"inter-phase second composition short",
+       [&](bre::IPhysProp* c) {
          kovax::SafeArray a = doubles(x), b = doubles({1.0});
          SAFEARRAY* pa = a.get();
          SAFEARRAY* pb = b.get();
          double v = 0;
          LONG info = 0;
          return c->CalcInterPhase(10, 0, 0, &info, 300, 1e5, &pa, &pb, &v);
-       }, "second composition"},
-      {"PutComponents of numbers", [](bre::IPhysProp* c) {
+       },
+       "second composition"},
+      {"PutComponents of numbers",
+       [](bre::IPhysProp* c) {
          kovax::Variant v = kovax::Variant::array(doubles({1, 2}), VT_R8);
          return c->PutComponents(v.value());
-       }, "VT_DISPATCH"},
-      {"PutComponents of numbers tagged VT_DISPATCH", [](bre::IPhysProp* c) {
+       },
+       "VT_DISPATCH"},
+      {"PutComponents of numbers tagged VT_DISPATCH",
+       [](bre::IPhysProp* c) {
          kovax::Variant v = kovax::Variant::array(doubles({1, 2}), VT_DISPATCH);
          return c->PutComponents(v.value());
-       }, "VT_R8"},
+       },
+       "VT_R8"},
   };
   Session s;
   ComPtr<bre::IPhysProp> calc = s.calculator("PR", kGas);

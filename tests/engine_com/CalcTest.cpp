@@ -66,7 +66,8 @@ TEST_P(CalcAgainstCore, MixtureProperties) {
       LONG info = 0;
       const HRESULT hv = calc_->CalcMixture(code, s.phase, 0, &info, s.T, s.P, &xp, &v);
       const HRESULT hd = calc_->CalcMixture_dT(code, s.phase, 0, &info, s.T, s.P, &xp, &d);
-      expectSame(hv, v, hd, d, coreAnswer([&] { return core_->mixtureProperty(code, s.phase, s.T, s.P, gas_.z.data()); }),
+      expectSame(hv, v, hd, d,
+                 coreAnswer([&] { return core_->mixtureProperty(code, s.phase, s.T, s.P, gas_.z.data()); }),
                  "code " + std::to_string(code) + " at T=" + std::to_string(s.T) + " phase " + std::to_string(s.phase));
     }
 }
@@ -79,8 +80,9 @@ TEST_P(CalcAgainstCore, PureProperties) {
         LONG info = 0;
         const HRESULT hv = calc_->CalcPure(code, s.phase, 0, &info, s.T, s.P, i, &v);
         const HRESULT hd = calc_->CalcPure_dT(code, s.phase, 0, &info, s.T, s.P, i, &d);
-        expectSame(hv, v, hd, d,
-                   coreAnswer([&] { return core_->pureProperty(code, s.phase, s.T, s.P, static_cast<std::size_t>(i)); }),
+        expectSame(hv, v, hd, d, coreAnswer([&] {
+                     return core_->pureProperty(code, s.phase, s.T, s.P, static_cast<std::size_t>(i));
+                   }),
                    "pure code " + std::to_string(code) + " component " + std::to_string(i));
       }
 }
@@ -114,8 +116,9 @@ TEST_P(CalcAgainstCore, ComponentAndInterPhaseProperties) {
     LONG info = 0;
     const HRESULT hv = calc_->CalcInterPhase(10, s.phase, 0, &info, s.T, s.P, &xp, &x2p, &v);
     const HRESULT hd = calc_->CalcInterPhase_dT(10, s.phase, 0, &info, s.T, s.P, &xp, &x2p, &d);
-    expectSame(hv, v, hd, d,
-               coreAnswer([&] { return core_->interPhaseProperty(10, s.phase, s.T, s.P, gas_.z.data(), liquid.data()); }),
+    expectSame(hv, v, hd, d, coreAnswer([&] {
+                 return core_->interPhaseProperty(10, s.phase, s.T, s.P, gas_.z.data(), liquid.data());
+               }),
                "inter-phase code 10");
   }
 }

@@ -66,8 +66,7 @@ TEST_F(Control, ClassCreationQueryInterfaceAndRunFail) {
   object.reset();
 
   ZivAreControl_FailOperation("Create:Application", E_ACCESSDENIED, 0);
-  EXPECT_EQ(CoCreateInstance(bre::CLSID_BreApplication, nullptr, 0x17, IID_IUnknown, object.putVoid()),
-            E_ACCESSDENIED);
+  EXPECT_EQ(CoCreateInstance(bre::CLSID_BreApplication, nullptr, 0x17, IID_IUnknown, object.putVoid()), E_ACCESSDENIED);
   ZivAreControl_Reset();
 
   ASSERT_EQ(CoCreateInstance(bre::CLSID_BreApplication, nullptr, 0x17, IID_IUnknown, object.putVoid()), S_OK);
@@ -83,8 +82,7 @@ TEST_F(Control, ClassCreationQueryInterfaceAndRunFail) {
 
   // The application's own interfaces are there at creation too.
   ComPtr<IRunnableObject> runnable;
-  EXPECT_EQ(CoCreateInstance(bre::CLSID_BreApplication, nullptr, 0x17, IID_IRunnableObject, runnable.putVoid()),
-            S_OK);
+  EXPECT_EQ(CoCreateInstance(bre::CLSID_BreApplication, nullptr, 0x17, IID_IRunnableObject, runnable.putVoid()), S_OK);
   EXPECT_TRUE(runnable);
 }
 

@@ -8,9 +8,9 @@
 namespace engine_test {
 namespace {
 
-const char* const kClasses[] = {"Application", "Workspace",     "ComponentDatabase", "Component",
-                                "Environments", "Environment",  "PropertyPackage",   "ComponentList",
-                                "PhysProp",     "Stream",       "Flash"};
+const char* const kClasses[] = {"Application", "Workspace",       "ComponentDatabase", "Component", "Environments",
+                                "Environment", "PropertyPackage", "ComponentList",     "PhysProp",  "Stream",
+                                "Flash"};
 
 TEST(Lifetime, EveryObjectGoneAfterTheLastRelease) {
   ASSERT_EQ(liveObjectsBesideFactories(), 0);
@@ -71,7 +71,8 @@ TEST(Lifetime, ClassFactoriesAreCounted) {
   using GetClassObject = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, LPVOID*);
   using CanUnloadNow = HRESULT(STDAPICALLTYPE*)();
   HMODULE dll = GetModuleHandleA("zivare.dll");
-  auto getClassObject = reinterpret_cast<GetClassObject>(reinterpret_cast<void*>(GetProcAddress(dll, "DllGetClassObject")));
+  auto getClassObject = reinterpret_cast<GetClassObject>(
+      reinterpret_cast<void*>(GetProcAddress(dll, "DllGetClassObject")));
   auto canUnloadNow = reinterpret_cast<CanUnloadNow>(reinterpret_cast<void*>(GetProcAddress(dll, "DllCanUnloadNow")));
   ASSERT_TRUE(getClassObject && canUnloadNow);
   ComPtr<IClassFactory> factory;

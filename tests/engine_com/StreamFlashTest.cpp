@@ -54,8 +54,8 @@ class StreamFlash : public ::testing::Test {
 TEST_F(StreamFlash, TemperaturePressureFlashEqualsTheCoreFlash) {
   const thermo::Mixture core = coreMixture("PR", gas_.cas);
   const double T = 220, P = 4e6;  // two phases for the natural gas
-  const thermo::FlashResult expected =
-      thermo::flash(core, gas_.z, {thermo::SpecType::Temperature, T}, {thermo::SpecType::Pressure, P});
+  const thermo::FlashResult expected = thermo::flash(core, gas_.z, {thermo::SpecType::Temperature, T},
+                                                     {thermo::SpecType::Pressure, P});
 
   check(stream_->PutEnvironment(env_.get()), "PutEnvironment");
   check(putComposition(5, gas_.z), "PutComposition");
@@ -129,8 +129,11 @@ TEST_F(StreamFlash, RefusalsNameTheReason) {
     double v1;
     LONG t2;
     double v2;
-  } bad[] = {{"T-T", 0, 300, 0, 310},  {"T negative", 0, -3, 1, 1e5}, {"P zero", 0, 300, 1, 0},
-             {"VF above 1", 2, 1.5, 1, 1e5}, {"T NaN", 0, std::numeric_limits<double>::quiet_NaN(), 1, 1e5},
+  } bad[] = {{"T-T", 0, 300, 0, 310},
+             {"T negative", 0, -3, 1, 1e5},
+             {"P zero", 0, 300, 1, 0},
+             {"VF above 1", 2, 1.5, 1, 1e5},
+             {"T NaN", 0, std::numeric_limits<double>::quiet_NaN(), 1, 1e5},
              {"unknown type", 7, 1, 1, 1e5}};
   for (const auto& b : bad) {
     EXPECT_EQ(solve(b.t1, b.v1, b.t2, b.v2), E_INVALIDARG) << b.name;

@@ -24,9 +24,9 @@ using namespace flashtest;
 using Case = MixtureCase;
 
 const Case kCases[] = {
-    {"ng10", "PR78"},     {"ng10", "SRK"},     {"sour7", "PR78"},      {"sour7", "SRK"},
-    {"water-hc", "PR78"}, {"water-hc", "SRK"}, {"condensate12", "PR78"}, {"condensate12", "SRK"},
-    {"aromatics5", "PR78"}, {"aromatics5", "SRK"}, {"alcohols", "PR78"}, {"alcohols", "SRK"},
+    {"ng10", "PR78"},       {"ng10", "SRK"},       {"sour7", "PR78"},        {"sour7", "SRK"},
+    {"water-hc", "PR78"},   {"water-hc", "SRK"},   {"condensate12", "PR78"}, {"condensate12", "SRK"},
+    {"aromatics5", "PR78"}, {"aromatics5", "SRK"}, {"alcohols", "PR78"},     {"alcohols", "SRK"},
 };
 
 struct Counts {
@@ -115,8 +115,7 @@ class Boundaries : public ::testing::TestWithParam<Case> {
         if (e.kind() == ThermoError::Kind::InvalidInput || e.kind() == ThermoError::Kind::OutsideDomain ||
             e.kind() == ThermoError::Kind::Unsupported)
           break;
-        ADD_FAILURE() << where << ": T-P flash beyond the answer failed at T=" << T << ", P=" << P << ": "
-                      << e.what();
+        ADD_FAILURE() << where << ": T-P flash beyond the answer failed at T=" << T << ", P=" << P << ": " << e.what();
         return false;
       }
     }

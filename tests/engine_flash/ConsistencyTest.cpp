@@ -25,12 +25,12 @@ struct Case {
 void PrintTo(const Case& c, std::ostream* os) { *os << c.mixture << " " << c.eos; }
 
 const Case kCases[] = {
-    {"ng10", "PR78", 160, 400, 1e5, 1.5e7},         {"ng10", "SRK", 160, 400, 1e5, 1.5e7},
-    {"sour7", "PR78", 160, 400, 1e5, 1.5e7},        {"sour7", "SRK", 160, 400, 1e5, 1.5e7},
-    {"water-hc", "PR78", 280, 560, 1e4, 2e7},       {"water-hc", "SRK", 280, 560, 1e4, 2e7},
-    {"condensate12", "PR78", 200, 550, 1e5, 2e7},   {"condensate12", "SRK", 200, 550, 1e5, 2e7},
-    {"aromatics5", "PR78", 300, 600, 1e4, 6e6},     {"aromatics5", "SRK", 300, 600, 1e4, 6e6},
-    {"alcohols", "PR78", 300, 560, 1e4, 1e7},       {"alcohols", "SRK", 300, 560, 1e4, 1e7},
+    {"ng10", "PR78", 160, 400, 1e5, 1.5e7},       {"ng10", "SRK", 160, 400, 1e5, 1.5e7},
+    {"sour7", "PR78", 160, 400, 1e5, 1.5e7},      {"sour7", "SRK", 160, 400, 1e5, 1.5e7},
+    {"water-hc", "PR78", 280, 560, 1e4, 2e7},     {"water-hc", "SRK", 280, 560, 1e4, 2e7},
+    {"condensate12", "PR78", 200, 550, 1e5, 2e7}, {"condensate12", "SRK", 200, 550, 1e5, 2e7},
+    {"aromatics5", "PR78", 300, 600, 1e4, 6e6},   {"aromatics5", "SRK", 300, 600, 1e4, 6e6},
+    {"alcohols", "PR78", 300, 560, 1e4, 1e7},     {"alcohols", "SRK", 300, 560, 1e4, 1e7},
 };
 
 double halton(int i, int base) {
@@ -93,8 +93,8 @@ TEST_P(Consistency, EveryAnswerIsItsOwnTPFlash) {
       pairs.push_back({"T-VF", {SpecType::Temperature, T}, {SpecType::VapourFraction, vf}});
     }
     for (const Pair& p : pairs) {
-      const std::string where = std::string(c.mixture) + " " + c.eos + " " + p.name + " from T=" +
-                                std::to_string(T) + " K, P=" + std::to_string(P) + " Pa";
+      const std::string where = std::string(c.mixture) + " " + c.eos + " " + p.name + " from T=" + std::to_string(T) +
+                                " K, P=" + std::to_string(P) + " Pa";
       try {
         const FlashResult r = flash(*rm.mixture, rm.z, p.a, p.b);
         ++answers;
@@ -102,7 +102,8 @@ TEST_P(Consistency, EveryAnswerIsItsOwnTPFlash) {
         std::string why;
         if (!sameAsTP(r, again, why)) {
           ++wrong;
-          ADD_FAILURE() << where << ": the answer at T=" << r.T << ", P=" << r.P << " is not its own T-P flash: " << why;
+          ADD_FAILURE() << where << ": the answer at T=" << r.T << ", P=" << r.P
+                        << " is not its own T-P flash: " << why;
         }
       } catch (const ThermoError& e) {
         ++failed;
@@ -110,8 +111,8 @@ TEST_P(Consistency, EveryAnswerIsItsOwnTPFlash) {
       }
     }
   }
-  std::printf("consistency %s %s: %d states, %d answers re-flashed, %d wrong, %d failed\n", c.mixture, c.eos,
-              states, answers, wrong, failed);
+  std::printf("consistency %s %s: %d states, %d answers re-flashed, %d wrong, %d failed\n", c.mixture, c.eos, states,
+              answers, wrong, failed);
 }
 
 // A T-H search whose splits were each started from the one before converged on two phases

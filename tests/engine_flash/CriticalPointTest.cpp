@@ -29,13 +29,20 @@ struct Feed {
 void PrintTo(const Feed& f, std::ostream* os) { *os << f.name << " " << f.package; }
 
 const Feed kFeeds[] = {
-    {"methane_ethane", "PR", {74828, 74840}, {0.6, 0.4}},      {"methane_ethane", "SRK", {74828, 74840}, {0.3, 0.7}},
-    {"methane_propane", "PR", {74828, 74986}, {0.5, 0.5}},     {"methane_propane", "SRK", {74828, 74986}, {0.7, 0.3}},
-    {"ethane_nbutane", "PR", {74840, 106978}, {0.5, 0.5}},     {"ethane_nbutane", "SRK", {74840, 106978}, {0.8, 0.2}},
-    {"co2_ethane", "PR", {124389, 74840}, {0.4, 0.6}},         {"co2_propane", "SRK", {124389, 74986}, {0.5, 0.5}},
-    {"ng10", "PR", {}, {}},                                    {"ng10", "SRK", {}, {}},
+    {"methane_ethane", "PR", {74828, 74840}, {0.6, 0.4}},
+    {"methane_ethane", "SRK", {74828, 74840}, {0.3, 0.7}},
+    {"methane_propane", "PR", {74828, 74986}, {0.5, 0.5}},
+    {"methane_propane", "SRK", {74828, 74986}, {0.7, 0.3}},
+    {"ethane_nbutane", "PR", {74840, 106978}, {0.5, 0.5}},
+    {"ethane_nbutane", "SRK", {74840, 106978}, {0.8, 0.2}},
+    {"co2_ethane", "PR", {124389, 74840}, {0.4, 0.6}},
+    {"co2_propane", "SRK", {124389, 74986}, {0.5, 0.5}},
+    {"ng10", "PR", {}, {}},
+    {"ng10", "SRK", {}, {}},
     // The examples' retrograde condensate and CO2-rich gas.
-    {"retrograde_condensate", "PR", {74828, 74840, 74986, 106978, 109660, 110543, 124185},
+    {"retrograde_condensate",
+     "PR",
+     {74828, 74840, 74986, 106978, 109660, 110543, 124185},
      {0.75, 0.08, 0.05, 0.04, 0.03, 0.02, 0.03}},
     {"co2_rich_gas", "PR", {124389, 74828, 7727379, 74840}, {0.85, 0.10, 0.03, 0.02}},
     // Near its azeotrope's composition: every K passes through 1 at the azeotrope as well.
@@ -54,8 +61,8 @@ const Built& build(const Feed& f) {
   if (it != cache.end()) return it->second;
   Built b;
   if (f.cas.empty()) {
-    const flashtest::ReferenceFeed& rm =
-        flashtest::referenceFeed(f.name, std::string(f.package) == "PR" ? "PR78" : "SRK");
+    const flashtest::ReferenceFeed& rm = flashtest::referenceFeed(f.name,
+                                                                  std::string(f.package) == "PR" ? "PR78" : "SRK");
     b.mixture = rm.mixture.get();
     b.z = rm.z;
   } else {

@@ -31,7 +31,8 @@ struct Feed {
 };
 void PrintTo(const Feed& f, std::ostream* os) { *os << f.name; }
 const Feed kExamples[] = {
-    {"retrograde_condensate", {74828, 74840, 74986, 106978, 109660, 110543, 124185},
+    {"retrograde_condensate",
+     {74828, 74840, 74986, 106978, 109660, 110543, 124185},
      {0.75, 0.08, 0.05, 0.04, 0.03, 0.02, 0.03}},
     {"co2_rich_gas", {124389, 74828, 7727379, 74840}, {0.85, 0.10, 0.03, 0.02}},
 };

@@ -19,9 +19,9 @@ using namespace flashtest;
 
 using Case = MixtureCase;
 
-const Case kCases[] = {{"ng10", "PR78"},         {"ng10", "SRK"},         {"sour7", "PR78"},
-                       {"sour7", "SRK"},         {"condensate12", "PR78"}, {"condensate12", "SRK"},
-                       {"aromatics5", "PR78"},   {"aromatics5", "SRK"}};
+const Case kCases[] = {{"ng10", "PR78"},       {"ng10", "SRK"},          {"sour7", "PR78"},
+                       {"sour7", "SRK"},       {"condensate12", "PR78"}, {"condensate12", "SRK"},
+                       {"aromatics5", "PR78"}, {"aromatics5", "SRK"}};
 
 // Vapour fraction of the T-P flash, 0 or 1 for a single phase.
 double vapourFraction(const ReferenceFeed& rm, double T, double P) {

@@ -41,21 +41,11 @@ inline void expectConsistent(const zivare::thermo::Mixture& mix, const std::vect
   for (std::size_t i = 0; i < n; ++i) EXPECT_NEAR(balance[i], z[i], 1e-12) << where << ": material balance " << i;
   for (const FlashSpec& s : {a, b}) {
     switch (s.type) {
-      case SpecType::Temperature:
-        EXPECT_EQ(r.T, s.value) << where;
-        break;
-      case SpecType::Pressure:
-        EXPECT_EQ(r.P, s.value) << where;
-        break;
-      case SpecType::VapourFraction:
-        EXPECT_NEAR(r.phases[0].amount, s.value, 1e-12) << where;
-        break;
-      case SpecType::Enthalpy:
-        EXPECT_NEAR(r.H, s.value, 1e-9 * (std::fabs(s.value) + 1e3)) << where;
-        break;
-      case SpecType::Entropy:
-        EXPECT_NEAR(r.S, s.value, 1e-9 * (std::fabs(s.value) + 10)) << where;
-        break;
+      case SpecType::Temperature: EXPECT_EQ(r.T, s.value) << where; break;
+      case SpecType::Pressure: EXPECT_EQ(r.P, s.value) << where; break;
+      case SpecType::VapourFraction: EXPECT_NEAR(r.phases[0].amount, s.value, 1e-12) << where; break;
+      case SpecType::Enthalpy: EXPECT_NEAR(r.H, s.value, 1e-9 * (std::fabs(s.value) + 1e3)) << where; break;
+      case SpecType::Entropy: EXPECT_NEAR(r.S, s.value, 1e-9 * (std::fabs(s.value) + 10)) << where; break;
     }
   }
 }

@@ -6,9 +6,9 @@
 #include <limits>
 #include <string>
 
+#include "engine/thermo/equilibrium/FlashTP.h"
 #include "engine/thermo/equilibrium/MonotoneRoot.h"
 #include "engine/thermo/equilibrium/RachfordRice.h"
-#include "engine/thermo/equilibrium/FlashTP.h"
 #include "engine/thermo/equilibrium/Stability.h"
 #include "tests/engine_flash/FlashChecks.h"
 #include "tests/engine_flash/ReferenceTable.h"
@@ -126,9 +126,9 @@ TEST(RachfordRice, ThreePhasesReachTheMinimumFromTheSplitsOfAWaterHydrocarbonFla
         267.57874922905228, 49.36608091403933},
        {0.4764299321598871, 0.13617815506071532, 0.38739191277939755}},
       {"flat near the minimum",
-       {0.036400749644867815, 29.853938899669782, 1.4511504945053315, 0.082601598004479707,
-        0.0051126385691809767, 0.0072647718737884814, 0.32088742236845685, 2.265687434625542,
-        2.0123089743869249, 2.9701209071563444, 8.8925733766361486, 1.0994093523746153},
+       {0.036400749644867815, 29.853938899669782, 1.4511504945053315, 0.082601598004479707, 0.0051126385691809767,
+        0.0072647718737884814, 0.32088742236845685, 2.265687434625542, 2.0123089743869249, 2.9701209071563444,
+        8.8925733766361486, 1.0994093523746153},
        {0.74778454300288899, 0.12235792979427788, 0.1298575272028332}},
   };
   for (const Case& c : cases) {
@@ -233,8 +233,8 @@ TEST(Stability, TestBesideTheOtherPhaseOfASplitKeepsTheVerdict) {
     double tm;
     for (int k = 0; k < 2; ++k) {
       const PhaseWork& tested = split.phase[k];
-      const std::vector<double> x(tested.x.begin(), tested.x.end()), other(split.phase[1 - k].x.begin(),
-                                                                                  split.phase[1 - k].x.end());
+      const std::vector<double> x(tested.x.begin(), tested.x.end()),
+          other(split.phase[1 - k].x.begin(), split.phase[1 - k].x.end());
       ws.iterations = 0;
       EXPECT_FALSE(findInstability(*rm.mixture, s.T, s.P, x.data(), tested.root, ws, trial.data(), &tm));
       const int full = ws.iterations;
@@ -246,8 +246,7 @@ TEST(Stability, TestBesideTheOtherPhaseOfASplitKeepsTheVerdict) {
       // side the phase is unstable: the verdict and tm are the full test's.
       for (double dT : {-10.0, 10.0}) {
         double tmBeside;
-        const bool unstable =
-            findInstability(*rm.mixture, s.T + dT, s.P, x.data(), tested.root, ws, trial.data(), &tm);
+        const bool unstable = findInstability(*rm.mixture, s.T + dT, s.P, x.data(), tested.root, ws, trial.data(), &tm);
         EXPECT_EQ(findInstabilityBeside(*rm.mixture, s.T + dT, s.P, x.data(), tested.root, other.data(), ws,
                                         trial.data(), &tmBeside),
                   unstable)
@@ -257,8 +256,8 @@ TEST(Stability, TestBesideTheOtherPhaseOfASplitKeepsTheVerdict) {
     }
     const int vapour = split.phase[0].Z > split.phase[1].Z ? 0 : 1;
     const std::vector<double> y(split.phase[vapour].x.begin(), split.phase[vapour].x.end());
-    EXPECT_TRUE(findInstabilityBeside(*rm.mixture, s.T, s.P, rm.z.data(), Root::Stable, y.data(), ws, trial.data(),
-                                      &tm));
+    EXPECT_TRUE(
+        findInstabilityBeside(*rm.mixture, s.T, s.P, rm.z.data(), Root::Stable, y.data(), ws, trial.data(), &tm));
     EXPECT_LT(tm, 0);
   }
 }
@@ -311,10 +310,16 @@ TEST(FlashFailures, UnreachableSpecificationsAreRefusedNamingTheBound) {
     FlashSpec a, b;
     const char* message;
   } const cases[] = {
-      {{SpecType::Pressure, 1e6}, {SpecType::Enthalpy, -1e12}, "P-H flash at P=1000000 Pa: H=-1e+12 J/mol lies below what the model's domain reaches, H="},
-      {{SpecType::Pressure, 1e6}, {SpecType::Entropy, -1e9}, "S=-1000000000 J/(mol K) lies below what the model's domain reaches, S="},
+      {{SpecType::Pressure, 1e6},
+       {SpecType::Enthalpy, -1e12},
+       "P-H flash at P=1000000 Pa: H=-1e+12 J/mol lies below what the model's domain reaches, H="},
+      {{SpecType::Pressure, 1e6},
+       {SpecType::Entropy, -1e9},
+       "S=-1000000000 J/(mol K) lies below what the model's domain reaches, S="},
       {{SpecType::Temperature, 300}, {SpecType::Enthalpy, 1e12}, "at its lowest pressure, 1 Pa"},
-      {{SpecType::Temperature, 5}, {SpecType::Pressure, 1e6}, "temperature 5 K is outside the model's domain for these components, 150 to"},
+      {{SpecType::Temperature, 5},
+       {SpecType::Pressure, 1e6},
+       "temperature 5 K is outside the model's domain for these components, 150 to"},
   };
   for (const Case& c : cases) {
     try {

@@ -58,9 +58,7 @@ Saturated saturated(const Mixture& m, const std::vector<double>& z, double T, do
 // Failed checks so far in the running test: a sweep counts the states that added any.
 int failuresSoFar() { return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count(); }
 
-bool relativelyClose(double a, double b, double tolerance) {
-  return std::fabs(a - b) <= tolerance * std::fabs(b);
-}
+bool relativelyClose(double a, double b, double tolerance) { return std::fabs(a - b) <= tolerance * std::fabs(b); }
 
 // What every answer on the saturation line holds: vapour in slot 0 and liquid in slot 1,
 // both with the feed's composition (the incipient one present with amount 0), no second
@@ -213,9 +211,10 @@ TEST(OneComponentFlash, ReferenceVapourPressures) {
     }
     if (failuresSoFar() > failuresBefore) ++wrong;
   }
-  std::printf("reference vapour pressures: %d rows at T >= %g K, %d wrong; worst |P/Psat - 1| %.2g (T-VF), "
-              "|T/Tref - 1| %.2g (P-VF)\n",
-              rows, kLowestT, wrong, worstP, worstT);
+  std::printf(
+      "reference vapour pressures: %d rows at T >= %g K, %d wrong; worst |P/Psat - 1| %.2g (T-VF), "
+      "|T/Tref - 1| %.2g (P-VF)\n",
+      rows, kLowestT, wrong, worstP, worstT);
 }
 
 // Feeds with traces the engine counts as absent: the answer is the main component's, with
@@ -261,8 +260,7 @@ TEST_P(NearPureFeed, IsTheMainComponentAtSaturation) {
     // What the trace would do to the bubble and dew points, from a feed with more of it.
     constexpr double kProbe = 1e-5;
     for (double vf : {0.0, 1.0}) {
-      const FlashResult probe =
-          flash(m, {1 - kProbe, kProbe}, t, {SpecType::VapourFraction, vf});
+      const FlashResult probe = flash(m, {1 - kProbe, kProbe}, t, {SpecType::VapourFraction, vf});
       const double shift = std::fabs(probe.P / P0 - 1) * c.x / kProbe;
       EXPECT_LT(shift, 1e-6) << where << " VF=" << vf << ": the trace moves P by " << shift << " relative";
     }
@@ -307,8 +305,8 @@ TEST(OneComponentFlash, RefusesAVapourFractionAboveTheCriticalPoint) {
                             {{SpecType::Pressure, 1.2 * c.pc}, pc}};
       for (const Case& k : cases)
         for (double vf : {0.0, 0.5, 1.0}) {
-          const std::string where =
-              std::string(package) + " " + c.name + " at " + formatNumber(k.given.value) + " VF=" + std::to_string(vf);
+          const std::string where = std::string(package) + " " + c.name + " at " + formatNumber(k.given.value) +
+                                    " VF=" + std::to_string(vf);
           try {
             flash(m, {1.0}, k.given, {SpecType::VapourFraction, vf});
             ADD_FAILURE() << where << ": not refused";

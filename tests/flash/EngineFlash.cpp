@@ -52,7 +52,8 @@ void specsOfFlashCode(int flashCode, double value1, double value2, thermo::Flash
                                        {SpecType::Temperature, SpecType::Enthalpy},
                                        {SpecType::Temperature, SpecType::VapourFraction},
                                        {SpecType::Pressure, SpecType::Entropy}};
-  if (flashCode < 1 || flashCode > 6) throw std::runtime_error("no engine pair for flash code " + std::to_string(flashCode));
+  if (flashCode < 1 || flashCode > 6)
+    throw std::runtime_error("no engine pair for flash code " + std::to_string(flashCode));
   *first = thermo::FlashSpec{kinds[flashCode][0], value1};
   *second = thermo::FlashSpec{kinds[flashCode][1], value2};
 }

@@ -19,9 +19,9 @@ struct EnginePhase {
 
 struct EngineFlash {
   double T = 0, P = 0;
-  EnginePhase phases[3];  // vapour, first liquid, second liquid
+  EnginePhase phases[3];             // vapour, first liquid, second liquid
   double enthalpy = 0, entropy = 0;  // of the whole feed, host units
-  double volume = 0;                  // of the whole feed, m3/kmol
+  double volume = 0;                 // of the whole feed, m3/kmol
 };
 
 // package "PR" or "SRK"; casInts of the host's components, all known to the engine.

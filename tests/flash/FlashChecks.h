@@ -29,9 +29,9 @@ class FlashTest : public ::testing::Test {
   FlashHost host_;
 };
 
-inline constexpr double kTotalFlow = 2.5;             // kmol per unit time
-inline constexpr double kEnthalpyOffset = 1500.0;     // J/mol the duty adds to the feed
-inline constexpr double kEntropyOffset = 5.0;         // J/(mol K) the entropy flow adds
+inline constexpr double kTotalFlow = 2.5;          // kmol per unit time
+inline constexpr double kEnthalpyOffset = 1500.0;  // J/mol the duty adds to the feed
+inline constexpr double kEntropyOffset = 5.0;      // J/(mol K) the entropy flow adds
 
 // A request of flash code `code` whose engine specification is (value1, value2), value2 of
 // codes 1, 4 and 6 being the product's molar enthalpy or entropy in J/mol (J/(mol K)): the
@@ -44,11 +44,9 @@ EngineFlash engineAnswer(int code, double value1, double value2, const Reference
 
 // Every output against the engine's own answer: state, split, compositions and phase
 // properties of the phases read, fills of the others, K-values, whole liquid, stream.
-void expectMatchesEngine(const FlashOutcome& out, const EngineFlash& engine, int code, double missing,
-                         bool updated);
+void expectMatchesEngine(const FlashOutcome& out, const EngineFlash& engine, int code, double missing, bool updated);
 // State, split, phase compositions and properties, overall values against the reference.
-void expectMatchesReference(const FlashOutcome& out, const ReferenceFlash& ref, double molecularWeight,
-                            bool updated);
+void expectMatchesReference(const FlashOutcome& out, const ReferenceFlash& ref, double molecularWeight, bool updated);
 
 std::string joined(const std::vector<std::string>& lines);
 // The numbered host error of a calculation, as the host printed it.

@@ -56,12 +56,12 @@ bool inRanges(int byte, const ByteRange* ranges, std::size_t count) {
 struct Layout {
   int32_t n = 0;
   int32_t s1 = 0, s2 = 0;
-  int32_t realFirst = 0, realCount = 0;     // RB range laid out, guards included
+  int32_t realFirst = 0, realCount = 0;  // RB range laid out, guards included
   int32_t integerFirst = 0, integerCount = 0;
-  int32_t offsets[5] = {};                  // F15..F19
-  int32_t listOffset = 0;                   // F26
-  std::vector<double> streamBuffer;         // guard, n + 9, guard
-  std::vector<double> kValueBuffer;         // guard, n, guard, n, guard
+  int32_t offsets[5] = {};           // F15..F19
+  int32_t listOffset = 0;            // F26
+  std::vector<double> streamBuffer;  // guard, n + 9, guard
+  std::vector<double> kValueBuffer;  // guard, n, guard, n, guard
   int32_t p1 = 0, p2 = 0;
   int32_t nameBlockId = 0, nameLocation = 0;
   unsigned char streamWorkBefore[sizeof(int32_t) * kHostStreamWorkWords];
@@ -279,8 +279,8 @@ FlashOutcome FlashHost::call(const FlashRequest& request, bool withName) {
   out.status = request.statusBefore;
   int unused[16] = {};
   HostSim_ClearCaptures();
-  pluginRoutines().breflsh(stream, unused, unused, unused, &nameId, &code, unused, unused, unused, unused,
-                                unused, unused, &update, l.kValueBuffer.data(), unused, &out.status, &spec1, &spec2);
+  pluginRoutines().breflsh(stream, unused, unused, unused, &nameId, &code, unused, unused, unused, unused, unused,
+                           unused, &update, l.kValueBuffer.data(), unused, &out.status, &spec1, &spec2);
   out.spec1After = spec1;
   out.spec2After = spec2;
   out.history = captured(HostSim_HistoryCount, HostSim_HistoryLine, HostSim_HistoryLength);

@@ -16,8 +16,8 @@ struct FlashRequest {
   int32_t flashCode = 2;
   double spec1 = 0, spec2 = 0;
   int32_t updateStream = 1;
-  std::string package = "PR";  // the name block's first two words, blank-padded
-  std::vector<double> flows;   // per host component
+  std::string package = "PR";   // the name block's first two words, blank-padded
+  std::vector<double> flows;    // per host component
   double specificEnthalpy = 0;  // stream[n+3]
   double specificEntropy = 0;   // stream[n+6]
   double molecularWeight = -1;  // stream[n+8]; below 0: the flows' own
@@ -38,7 +38,7 @@ struct FlashOutcome {
   std::vector<int32_t> componentList;
   std::vector<double> stream;  // n + 9
   std::vector<double> streamBefore;
-  double pressureBefore = 0;  // HOST_STREAMWORK byte 72 before the call
+  double pressureBefore = 0;              // HOST_STREAMWORK byte 72 before the call
   double spec1After = 0, spec2After = 0;  // the host's own specification values
   std::vector<std::string> damage;        // guards or work-area bytes written outside the outputs
   std::vector<std::string> history;       // texts written during the call

@@ -42,10 +42,10 @@ TEST_F(FlashRoutine, NameBlockTheHostLacksIsRefusedNamingIt) {
     request.nameBlockId = id;
     const FlashOutcome out = host_.flash(request);
     EXPECT_EQ(out.status, -1);
-    EXPECT_EQ(out.history, (std::vector<std::string>{"Error in KOVAX_BREFLSH: the host has no block with ID " +
-                                                     std::to_string(id) +
-                                                     " to name the property package; pass the ID of the block "
-                                                     "that holds the package name"}));
+    EXPECT_EQ(out.history,
+              (std::vector<std::string>{"Error in KOVAX_BREFLSH: the host has no block with ID " + std::to_string(id) +
+                                        " to name the property package; pass the ID of the block "
+                                        "that holds the package name"}));
     EXPECT_TRUE(printedCalculationError(out));
     EXPECT_TRUE(textsBeforeHostError(out));
     EXPECT_TRUE(out.hostUntouched);
@@ -101,8 +101,7 @@ TEST_F(FlashRoutine, PressureNotAboveZeroIsTheStreamsPressure) {
       EXPECT_EQ(out.history[0], "Error in KOVAX_FLASHCALCULATE: Solve call failed");
       continue;
     }
-    expectMatchesEngine(out, engineAnswer(c.code, c.engine1, c.engine2, ng10, ng10.z), c.code, host_.missing(),
-                        true);
+    expectMatchesEngine(out, engineAnswer(c.code, c.engine1, c.engine2, ng10, ng10.z), c.code, host_.missing(), true);
   }
 }
 
@@ -255,11 +254,10 @@ TEST_F(FlashRoutine, AmountsThatAreNotNumbersReadNoPhase) {
   request.updateStream = 1;
   const FlashOutcome updated = host_.flash(request);
   EXPECT_EQ(updated.status, -1);
-  EXPECT_EQ(updated.history, std::vector<std::string>{
-                                 "Error in KOVAX_FLASHCALCULATE: stream not updated: the flash result has a molar "
-                                 "volume of 0 (vapour fraction 0), so the density is not defined"});
-  EXPECT_EQ(std::memcmp(updated.stream.data(), updated.streamBefore.data(), sizeof(double) * updated.stream.size()),
-            0);
+  EXPECT_EQ(updated.history,
+            std::vector<std::string>{"Error in KOVAX_FLASHCALCULATE: stream not updated: the flash result has a molar "
+                                     "volume of 0 (vapour fraction 0), so the density is not defined"});
+  EXPECT_EQ(std::memcmp(updated.stream.data(), updated.streamBefore.data(), sizeof(double) * updated.stream.size()), 0);
   EXPECT_EQ(updated.nListed, 0);
 }
 

@@ -50,8 +50,9 @@ std::map<std::string, ReferenceFlash> loadFlashes() {
   const std::size_t cid = compositions.column("case"), clabel = compositions.column("phase"),
                     cx = compositions.column("x");
   for (std::size_t r = 0; r < compositions.rows(); ++r) {
-    all.at(compositions.text(r, cid)).phases[phaseIndex(compositions.text(r, clabel))].x.push_back(
-        compositions.number(r, cx));
+    all.at(compositions.text(r, cid))
+        .phases[phaseIndex(compositions.text(r, clabel))]
+        .x.push_back(compositions.number(r, cx));
   }
   return all;
 }

@@ -29,16 +29,14 @@ TEST_P(ParseCasNumberTest, ReadsTheLeadingNumberOfAtMost15Characters) {
 
 INSTANTIATE_TEST_SUITE_P(
     Entries, ParseCasNumberTest,
-    ::testing::Values(ParseCase{"74828", 74828}, ParseCase{"7732185", 7732185},
-                      ParseCase{"", -1},                 // blanks only
-                      ParseCase{"METHANE", -1},          // letters
-                      ParseCase{"74-82-8", 74},          // hyphens left in: the first group alone
-                      ParseCase{"  74828", 74828},       // leading blanks skipped
-                      ParseCase{"0000", -1},             // zero is no number
-                      ParseCase{"74828X", 74828},        // stops at the first non-digit
-                      ParseCase{"1234567890123456", -1}, // the 16th character never counts; too big for int32
-                      ParseCase{"000000000074828", 74828},
-                      ParseCase{"0000000000748289", 74828},  // 16th digit ignored
+    ::testing::Values(ParseCase{"74828", 74828}, ParseCase{"7732185", 7732185}, ParseCase{"", -1},  // blanks only
+                      ParseCase{"METHANE", -1},                                                     // letters
+                      ParseCase{"74-82-8", 74},           // hyphens left in: the first group alone
+                      ParseCase{"  74828", 74828},        // leading blanks skipped
+                      ParseCase{"0000", -1},              // zero is no number
+                      ParseCase{"74828X", 74828},         // stops at the first non-digit
+                      ParseCase{"1234567890123456", -1},  // the 16th character never counts; too big for int32
+                      ParseCase{"000000000074828", 74828}, ParseCase{"0000000000748289", 74828},  // 16th digit ignored
                       ParseCase{"2147483647", 2147483647}, ParseCase{"2147483648", -1}));
 
 TEST(ParseCasNumberTest, ZeroByteEndsTheEntryEarly) {
@@ -78,9 +76,9 @@ TEST_F(ComponentMapTest, EntriesWithoutANumberAreSkippedSilentlyAndUnknownNumber
   EXPECT_EQ(link().available, (std::vector<uint8_t>{0, 0, 0, 0, 1}));
   EXPECT_EQ(link().hostIndexOfBre, (std::vector<int32_t>{5}));
   EXPECT_EQ(ZivAreControl_CallCount("Item"), 2);
-  EXPECT_EQ(transcript(),
-            (std::vector<std::string>{"Information: Component number 3 in component list not found in ZivAre database",
-                                      "Information: Component number 4 in component list not found in ZivAre database"}));
+  EXPECT_EQ(transcript(), (std::vector<std::string>{
+                              "Information: Component number 3 in component list not found in ZivAre database",
+                              "Information: Component number 4 in component list not found in ZivAre database"}));
 }
 
 // -1 is what an entry without a number maps to, so an entry that reads as -1 is no number

@@ -52,14 +52,13 @@ TEST_P(CasNormalisationTest, StoresTheDigitsLeftAlignedAndBlankPadded) {
   EXPECT_EQ(tableEntries(), std::vector<std::string>{GetParam().entry});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, CasNormalisationTest,
-    ::testing::Values(CasCase{"TwoHyphens", "7732-18-5", padded("7732185")},
-                      CasCase{"SixteenWithoutHyphens", "1234567890123456", "1234567890123456"},
-                      CasCase{"OnlyHyphens", "----------------", std::string(16, ' ')},
-                      CasCase{"HyphensAtTheEdges", "-74-82-8-", padded("74828")},
-                      CasCase{"BlanksKept", " 74 82-8", padded(" 74 828")}),
-    [](const ::testing::TestParamInfo<CasCase>& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Texts, CasNormalisationTest,
+                         ::testing::Values(CasCase{"TwoHyphens", "7732-18-5", padded("7732185")},
+                                           CasCase{"SixteenWithoutHyphens", "1234567890123456", "1234567890123456"},
+                                           CasCase{"OnlyHyphens", "----------------", std::string(16, ' ')},
+                                           CasCase{"HyphensAtTheEdges", "-74-82-8-", padded("74828")},
+                                           CasCase{"BlanksKept", " 74 82-8", padded(" 74 828")}),
+                         [](const ::testing::TestParamInfo<CasCase>& info) { return std::string(info.param.what); });
 
 TEST_F(ComponentRegistrationTest, FirstCallBuildsTheTableAndStartsTheLinkForIt) {
   setHostComponents({"74-82-8", "74-84-0", "74-98-6"});

@@ -19,20 +19,19 @@ const std::string kFailed = "COM error " + hrText(E_FAIL);
 
 struct FailureCase {
   const char* operation;
-  int32_t onCall;                         // the failing call: 1 the first, 0 every one
-  int32_t status;                         // KOVAX_INITIALIZE's answer
-  std::vector<std::string> transcript;    // everything the host received, in order
-  std::vector<std::string> outcomes;      // PR for {1,2,3}, then {3,1} twice
+  int32_t onCall;                       // the failing call: 1 the first, 0 every one
+  int32_t status;                       // KOVAX_INITIALIZE's answer
+  std::vector<std::string> transcript;  // everything the host received, in order
+  std::vector<std::string> outcomes;    // PR for {1,2,3}, then {3,1} twice
 };
 
 std::ostream& operator<<(std::ostream& os, const FailureCase& c) { return os << c.operation; }
 
-const std::vector<std::string> kCreateFailed =
-    concat({{"Failed to CreateInstance of ZivAre in kovaxshim", "Error in KOVAX_INITIALIZE"}, hostErrorLines(3)});
+const std::vector<std::string> kCreateFailed = concat(
+    {{"Failed to CreateInstance of ZivAre in kovaxshim", "Error in KOVAX_INITIALIZE"}, hostErrorLines(3)});
 const std::vector<std::string> kStartFailed = concat({{"Error in KOVAX_INITIALIZE"}, hostErrorLines(3)});
 const std::vector<std::string> kEnvironmentFailed = concat({{"Failed to create BRE environment"}, hostErrorLines(4)});
-const std::vector<std::string> kPackageFailed =
-    concat({{"Failed to load BRE property package PR"}, hostErrorLines(4)});
+const std::vector<std::string> kPackageFailed = concat({{"Failed to load BRE property package PR"}, hostErrorLines(4)});
 const std::vector<std::string> kLinkDown = {kPointer, kPointer, kPointer};
 // A record whose build failed is never used again: every request is an empty reference.
 const std::vector<std::string> kRecordUnusable = {kPointer, kPointer, kPointer};
@@ -48,7 +47,8 @@ const FailureCase kCases[] = {
     {"GetComponentDatabase", 1, 3, kStartFailed, kLinkDown},
     // A component the database will not give is only noted; requests naming it get none.
     {"Item",
-     1, 0,
+     1,
+     0,
      {"Information: Component number 1 in component list not found in ZivAre database",
       "Error: Component number 1 in component list not found in ZivAre database",
       "Error: Component number 1 in component list not found in ZivAre database",

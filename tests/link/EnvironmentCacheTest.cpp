@@ -99,8 +99,10 @@ TEST_F(EnvironmentCacheTest, NamesAreFoundExactlyAndEachBuiltOnce) {
   EXPECT_TRUE(calculator("PR", {1, 2}));
   EXPECT_EQ(requestOutcome("NRTL", {1, 2}), "COM error " + hrText(E_POINTER));
   EXPECT_EQ(engineCalls(), 0);
-  EXPECT_EQ(transcript(), concat({{"Failed to load BRE property package NRTL"}, hostErrorLines(4),
-                                  {"Failed to load BRE property package UNIQUAC"}, hostErrorLines(4)}));
+  EXPECT_EQ(transcript(), concat({{"Failed to load BRE property package NRTL"},
+                                  hostErrorLines(4),
+                                  {"Failed to load BRE property package UNIQUAC"},
+                                  hostErrorLines(4)}));
 }
 
 TEST_F(EnvironmentCacheTest, NoAvailableComponentStillGivesAnEmptyEnvironmentAndFullSet) {
@@ -180,8 +182,8 @@ TEST_F(EnvironmentCacheTest, ANameTooLongForItsRecordIsRefusedBeforeAnythingIsMa
   EXPECT_EQ(requestOutcome(name.c_str(), {1, 2}), "COM error " + hrText(E_INVALIDARG));
   EXPECT_EQ(breLinkState().breLink->FirstEnvironment(), nullptr);
   EXPECT_EQ(ZivAreControl_CallCount("Add"), 0);
-  EXPECT_EQ(transcript(), std::vector<std::string>{"Error: Property package name " + name +
-                                                   "... is longer than 31 characters"});
+  EXPECT_EQ(transcript(),
+            std::vector<std::string>{"Error: Property package name " + name + "... is longer than 31 characters"});
 }
 
 // A request's lookup by the host's eight characters answers what the lookup by package
@@ -195,18 +197,20 @@ TEST_F(EnvironmentCacheTest, ARequestByTheHostsCharactersAnswersAsTheLookupByNam
     std::vector<int32_t> list;
   };
   const std::vector<Step> steps = {
-      {"PR      ", "PR", {1, 2}}, {"PR      ", "PR", {1, 2}}, {"PR      ", "PR", {2, 1}}, {"PR      ", "PR", {1, 3}},
-      {"PR      ", "PR", {1, 3, 2}}, {"PR      ", "PR", {1, 2, 3}}, {"PR      ", "PR", {2}}, {"PR      ", "PR", {3}},
-      {"PR      ", "PR", {3}}, {"PR      ", "PR", {}}, {"PR      ", "PR", {1, 2}}, {"SRK     ", "SRK", {1, 2}},
-      {"PR xx   ", "PR", {1, 2}}, {"PR      ", "PR", {1, 2}}, {"SRK     ", "SRK", {3}}, {"PR      ", "PR", {3}},
+      {"PR      ", "PR", {1, 2}}, {"PR      ", "PR", {1, 2}},    {"PR      ", "PR", {2, 1}},
+      {"PR      ", "PR", {1, 3}}, {"PR      ", "PR", {1, 3, 2}}, {"PR      ", "PR", {1, 2, 3}},
+      {"PR      ", "PR", {2}},    {"PR      ", "PR", {3}},       {"PR      ", "PR", {3}},
+      {"PR      ", "PR", {}},     {"PR      ", "PR", {1, 2}},    {"SRK     ", "SRK", {1, 2}},
+      {"PR xx   ", "PR", {1, 2}}, {"PR      ", "PR", {1, 2}},    {"SRK     ", "SRK", {3}},
+      {"PR      ", "PR", {3}},
   };
   const auto checkSteps = [&](const char* when) {
     std::vector<int32_t> list;  // one buffer for every request, as a host reuses its own
     for (const Step& step : steps) {
       list = step.list;
       int32_t status = -1;
-      const ComPtr<bre::IPhysProp> byHost =
-          GetPhysPropPtr(HostPackageName{step.hostName}, static_cast<int32_t>(list.size()), list.data(), &status);
+      const ComPtr<bre::IPhysProp> byHost = GetPhysPropPtr(HostPackageName{step.hostName},
+                                                           static_cast<int32_t>(list.size()), list.data(), &status);
       EXPECT_EQ(status, 0);
       ASSERT_TRUE(byHost) << when << ": " << step.hostName << " of " << list.size() << " components";
       EXPECT_EQ(byHost.get(), calculator(step.name, list).get())

@@ -77,15 +77,16 @@ TEST_P(LinkRebuildTest, RebuildsTheMapOnTheSameApplication) {
   EXPECT_EQ(BreComStarted(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Changes, LinkRebuildTest,
-    ::testing::Values(ListChange{"FirstByte", {"84828", "74840", "74986"}},
-                      ListChange{"LastDigit", {"74828", "74840", "74987"}},
-                      ListChange{"TrailingBlank", {"74828", "74840", std::string("74986") + std::string(10, ' ') + "x"}},
-                      ListChange{"FewerEntries", {"74828", "74840"}},
-                      ListChange{"MoreEntries", {"74828", "74840", "74986", "7732185"}},
-                      ListChange{"SameEntriesReordered", {"74840", "74828", "74986"}}),
-    [](const ::testing::TestParamInfo<ListChange>& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Changes, LinkRebuildTest,
+                         ::testing::Values(ListChange{"FirstByte", {"84828", "74840", "74986"}},
+                                           ListChange{"LastDigit", {"74828", "74840", "74987"}},
+                                           ListChange{"TrailingBlank",
+                                                      {"74828", "74840",
+                                                       std::string("74986") + std::string(10, ' ') + "x"}},
+                                           ListChange{"FewerEntries", {"74828", "74840"}},
+                                           ListChange{"MoreEntries", {"74828", "74840", "74986", "7732185"}},
+                                           ListChange{"SameEntriesReordered", {"74840", "74828", "74986"}}),
+                         [](const ::testing::TestParamInfo<ListChange>& info) { return std::string(info.param.what); });
 
 TEST_F(LinkLifecycleTest, NoComponentsOnADownLinkComesUpEmptyAndStaysWhateverTheTable) {
   const int32_t zero = 0;
@@ -161,9 +162,9 @@ TEST_F(LinkLifecycleTest, NotInstalledRefusesWithStatus2AndNeverStartsCom) {
   EXPECT_EQ(KovaxCom_Counters().coInitializeCalls, initialized);
 #endif
   EXPECT_EQ(engineCalls(), 0);
-  EXPECT_EQ(transcript(), concat({{"BRE module not installed. Please install before using package",
-                                   "Error in KOVAX_INITIALIZE"},
-                                  hostErrorLines(2)}));
+  EXPECT_EQ(transcript(),
+            concat({{"BRE module not installed. Please install before using package", "Error in KOVAX_INITIALIZE"},
+                    hostErrorLines(2)}));
 }
 
 TEST_F(LinkLifecycleTest, ComStartRefusedOnASingleThreadedApartmentThreadIsStatus3) {

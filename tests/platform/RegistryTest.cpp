@@ -122,18 +122,19 @@ TEST_F(RegistryKeys, NoMemoryIsOutOfMemoryForEveryCall) {
     LSTATUS (*run)(const std::string& engine, const std::string& child);
   };
   const Call calls[] = {
-      {"RegCreateKeyExA", [](const std::string&, const std::string& child) {
+      {"RegCreateKeyExA",
+       [](const std::string&, const std::string& child) {
          HKEY made = nullptr;
-         return RegCreateKeyExA(HKEY_LOCAL_MACHINE, child.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                KEY_ALL_ACCESS, nullptr, &made, nullptr);
+         return RegCreateKeyExA(HKEY_LOCAL_MACHINE, child.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                                nullptr, &made, nullptr);
        }},
-      {"RegOpenKeyExA", [](const std::string& engine, const std::string&) {
+      {"RegOpenKeyExA",
+       [](const std::string& engine, const std::string&) {
          HKEY opened = nullptr;
          return RegOpenKeyExA(HKEY_LOCAL_MACHINE, engine.c_str(), 0, KEY_READ, &opened);
        }},
-      {"RegDeleteKeyA", [](const std::string& engine, const std::string&) {
-         return RegDeleteKeyA(HKEY_LOCAL_MACHINE, engine.c_str());
-       }},
+      {"RegDeleteKeyA",
+       [](const std::string& engine, const std::string&) { return RegDeleteKeyA(HKEY_LOCAL_MACHINE, engine.c_str()); }},
   };
   for (const Call& call : calls) {
     failAllocationsFrom(1);

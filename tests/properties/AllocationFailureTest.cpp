@@ -88,14 +88,13 @@ TEST_P(TavbreWithoutMemory, ThrowsNothingAndNeverReportsAWrongSuccess) {
   EXPECT_LE(failing, kMostAllocations);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Requests, TavbreWithoutMemory,
-    ::testing::Values(SweepCase{"mixture_both", 3, {2, 3}, {0.6, 0.4}, 3, 1},
-                      SweepCase{"per_component_both", 9, {2, 3, 4}, {0.5, 0.3, 0.2}, 3, 3},
-                      SweepCase{"new_component_set", 7, {4, 2}, {0.5, 0.5}, 1, 1},
-                      SweepCase{"pure_both", 37, {3}, {1.0}, 3, 1},
-                      SweepCase{"invalid_id_general_handler", 2, {2, 3}, {0.5, 0.5}, 3, 1}),
-    [](const ::testing::TestParamInfo<SweepCase>& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Requests, TavbreWithoutMemory,
+                         ::testing::Values(SweepCase{"mixture_both", 3, {2, 3}, {0.6, 0.4}, 3, 1},
+                                           SweepCase{"per_component_both", 9, {2, 3, 4}, {0.5, 0.3, 0.2}, 3, 3},
+                                           SweepCase{"new_component_set", 7, {4, 2}, {0.5, 0.5}, 1, 1},
+                                           SweepCase{"pure_both", 37, {3}, {1.0}, 3, 1},
+                                           SweepCase{"invalid_id_general_handler", 2, {2, 3}, {0.5, 0.5}, 3, 1}),
+                         [](const ::testing::TestParamInfo<SweepCase>& info) { return std::string(info.param.label); });
 
 // The host's property routine, registration included: a fresh host context each time so
 // that the component list is registered anew under the failing allocation.
@@ -115,10 +114,10 @@ TEST_F(PropertyTest, BreidlWithoutMemoryThrowsNothing) {
     HostSim_NewContext();
     failAllocationNumber(failing);
     try {
-      plugin().breidl(name.data(), &r.T, r.x.data(), r.x2.data(), &n, r.list.data(), nullptr, &r.modes[0],
-                      &r.modes[1], &r.modes[2], &r.modes[3], &r.modes[4], &r.modes[5], &value[0], &value[1],
-                      &value[2], &derivative[0], &derivative[1], &derivative[2], &value[3], &value[4], &value[5],
-                      &derivative[3], &derivative[4], &derivative[5], &status);
+      plugin().breidl(name.data(), &r.T, r.x.data(), r.x2.data(), &n, r.list.data(), nullptr, &r.modes[0], &r.modes[1],
+                      &r.modes[2], &r.modes[3], &r.modes[4], &r.modes[5], &value[0], &value[1], &value[2],
+                      &derivative[0], &derivative[1], &derivative[2], &value[3], &value[4], &value[5], &derivative[3],
+                      &derivative[4], &derivative[5], &status);
     } catch (...) {
       threw = true;
     }

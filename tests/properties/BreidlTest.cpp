@@ -63,14 +63,11 @@ TEST_P(BreidlIdealGas, EqualsTheEngineAtTheFixedPressure) {
   EXPECT_EQ(ZivAreControl_CallCount("CalcPure_dT"), 6);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, BreidlIdealGas,
-                         ::testing::Values(IdealGasCase{"nitrogen_cold", 1, 150.0},
-                                           IdealGasCase{"methane_reference_T", 2, 298.15},
-                                           IdealGasCase{"ethane_warm", 3, 450.0},
-                                           IdealGasCase{"carbon_dioxide_hot", 6, 900.0}),
-                         [](const ::testing::TestParamInfo<IdealGasCase>& info) {
-                           return std::string(info.param.label);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BreidlIdealGas,
+    ::testing::Values(IdealGasCase{"nitrogen_cold", 1, 150.0}, IdealGasCase{"methane_reference_T", 2, 298.15},
+                      IdealGasCase{"ethane_warm", 3, 450.0}, IdealGasCase{"carbon_dioxide_hot", 6, 900.0}),
+    [](const ::testing::TestParamInfo<IdealGasCase>& info) { return std::string(info.param.label); });
 
 // Which requests run: modes above 0 only; 1 value, 2 derivative, 3 both.
 TEST_F(PropertyTest, BreidlMakesOnlyTheRequestsAskedFor) {
@@ -176,8 +173,8 @@ INSTANTIATE_TEST_SUITE_P(
         StatusCase{"first_fails_all_others_succeed", {{"CalcPure", 1}}, {1, 1, 1, 1, 1, 1}, 4, {kPureText}},
         StatusCase{"last_fails", {{"CalcPure", 6}}, {1, 1, 1, 1, 1, 1}, 4, {kPureText}},
         StatusCase{"middle_fails_with_gaps", {{"CalcPure", 2}}, {1, 0, 1, 0, 1, 0}, 4, {kPureText}},
-        StatusCase{"two_fail", {{"CalcPure", 1}, {"CalcPure_dT", 4}}, {3, 3, 3, 3, 3, 3}, 4,
-                   {kPureText, kPureDerivativeText}},
+        StatusCase{
+            "two_fail", {{"CalcPure", 1}, {"CalcPure_dT", 4}}, {3, 3, 3, 3, 3, 3}, 4, {kPureText, kPureDerivativeText}},
         StatusCase{"none_fails", {}, {3, 3, 3, 3, 3, 3}, 0, {}}),
     [](const ::testing::TestParamInfo<StatusCase>& info) { return std::string(info.param.label); });
 
@@ -193,9 +190,10 @@ TEST_F(PropertyTest, BreidlForSeveralComponentsReportsEachRequest) {
   std::copy(std::begin(modes), std::end(modes), std::begin(r.modes));
   const BreidlOutcome out = breidl(r);
   EXPECT_EQ(out.status, 1);
-  const std::vector<std::string> once =
-      concat({{"Invalid property ID specified : KOVAX_CALCULATE"}, hostErrorLines(4),
-              {"Error in KOVAX_CALCULATE", comErrorDescription(E_FAIL)}, hostErrorLines(4)});
+  const std::vector<std::string> once = concat({{"Invalid property ID specified : KOVAX_CALCULATE"},
+                                                hostErrorLines(4),
+                                                {"Error in KOVAX_CALCULATE", comErrorDescription(E_FAIL)},
+                                                hostErrorLines(4)});
   EXPECT_EQ(out.transcript, concat({once, once}));
   for (int k = 0; k < 6; ++k) EXPECT_EQ(out.value[k], kUntouched);
 }

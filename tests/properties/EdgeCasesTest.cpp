@@ -34,7 +34,7 @@ struct EdgeCase {
   std::vector<double> x, x2;
   int32_t mode;
   Expect value, derivative;
-  int32_t results;  // doubles per output that the request may write
+  int32_t results;                // doubles per output that the request may write
   std::optional<int32_t> n = {};  // the list's size unless given
 };
 
@@ -46,15 +46,9 @@ void expectOutput(const std::vector<double>& out, Expect expect, int32_t results
   for (int32_t i = 0; i < results; ++i) {
     const double v = out[static_cast<std::size_t>(i)];
     switch (expect) {
-      case Expect::Untouched:
-        EXPECT_EQ(v, kUntouched) << which << " " << i;
-        break;
-      case Expect::ScaledUntouched:
-        EXPECT_EQ(v, kUntouched * 1000.0) << which << " " << i;
-        break;
-      case Expect::Missing:
-        EXPECT_EQ(v, kMissing) << which << " " << i;
-        break;
+      case Expect::Untouched: EXPECT_EQ(v, kUntouched) << which << " " << i; break;
+      case Expect::ScaledUntouched: EXPECT_EQ(v, kUntouched * 1000.0) << which << " " << i; break;
+      case Expect::Missing: EXPECT_EQ(v, kMissing) << which << " " << i; break;
       case Expect::Computed:
         EXPECT_NE(v, kUntouched) << which << " " << i;
         EXPECT_NE(v, kMissing) << which << " " << i;

@@ -32,8 +32,7 @@ ValueWithDerivative EngineValues::pure(int code, int phase, double T, double P, 
   return mixture_.pureProperty(code, phase, T, P, position);
 }
 
-ValueWithDerivative EngineValues::mixture(int code, int phase, double T, double P,
-                                          const std::vector<double>& x) const {
+ValueWithDerivative EngineValues::mixture(int code, int phase, double T, double P, const std::vector<double>& x) const {
   return mixture_.mixtureProperty(code, phase, T, P, x.data());
 }
 

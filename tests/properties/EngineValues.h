@@ -18,8 +18,8 @@ class EngineValues {
   zivare::thermo::ValueWithDerivative pure(int code, int phase, double T, double P, std::size_t position) const;
   zivare::thermo::ValueWithDerivative mixture(int code, int phase, double T, double P,
                                               const std::vector<double>& x) const;
-  zivare::thermo::ValueWithDerivative interPhase(int code, int phase, double T, double P,
-                                                 const std::vector<double>& x, const std::vector<double>& x2) const;
+  zivare::thermo::ValueWithDerivative interPhase(int code, int phase, double T, double P, const std::vector<double>& x,
+                                                 const std::vector<double>& x2) const;
   void component(int code, int phase, double T, double P, const std::vector<double>& x, std::vector<double>& values,
                  std::vector<double>& derivatives) const;
 

@@ -43,8 +43,8 @@ std::vector<ReferenceState> referenceStates() {
   for (std::size_t r = 0; r < t.rows(); ++r) {
     const std::string key = t.text(r, eos) + "/" + t.text(r, cas) + "/" + t.text(r, T) + "/" + t.text(r, P);
     if (!seen.insert(key).second) continue;
-    out.push_back({t.text(r, eos), t.text(r, cas), t.integer(r, casInt), t.number(r, T), t.number(r, P),
-                   t.number(r, H), t.number(r, S), t.number(r, G), t.number(r, Cp)});
+    out.push_back({t.text(r, eos), t.text(r, cas), t.integer(r, casInt), t.number(r, T), t.number(r, P), t.number(r, H),
+                   t.number(r, S), t.number(r, G), t.number(r, Cp)});
   }
   return out;
 }

@@ -83,7 +83,6 @@ void PropertyTest::startLink() {
   HostSim_ClearCaptures();
 }
 
-
 CallOutcome PropertyTest::tavbre(const TavbreRequest& r) {
   const int32_t n = r.n ? *r.n : static_cast<int32_t>(r.list.size());
   const std::size_t slots = static_cast<std::size_t>(std::max<int32_t>(n, 1)) + 1;

@@ -97,38 +97,37 @@ TEST_P(TavbreValues, EqualTheEngineToTheLastBit) {
 const std::vector<int32_t> kAll = {1, 2, 3, 4, 5, 6};
 const std::vector<double> kGas = {0.02, 0.80, 0.08, 0.05, 0.03, 0.02};
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TavbreValues,
-    ::testing::Values(
-        // Mixture IDs on the environment's full component list (its own calculator).
-        ValueCase{"enthalpy_gas", 3, 0, kAll, 300.0, 5.0e6, kGas, {}},
-        ValueCase{"gibbs_gas", 4, 0, kAll, 300.0, 5.0e6, kGas, {}},
-        ValueCase{"entropy_gas", 5, 0, kAll, 300.0, 5.0e6, kGas, {}},
-        ValueCase{"volume_gas", 6, 0, kAll, 300.0, 5.0e6, kGas, {}},
-        ValueCase{"compressibility_gas", 7, 0, kAll, 300.0, 5.0e6, kGas, {}},
-        ValueCase{"speed_of_sound_gas", 8, 0, kAll, 300.0, 5.0e6, kGas, {}},
-        // A list in another order than the environment's, and a liquid phase: the phase
-        // reaches the engine unchanged.
-        ValueCase{"enthalpy_liquid_reordered", 3, 1, {5, 4, 2}, 250.0, 2.0e6, {0.5, 0.4, 0.1}, {}},
-        ValueCase{"enthalpy_vapour_reordered", 3, 0, {5, 4, 2}, 250.0, 2.0e6, {0.5, 0.4, 0.1}, {}},
-        ValueCase{"volume_liquid_pair", 6, 1, {4, 3}, 230.0, 1.0e6, {0.7, 0.3}, {}},
-        // Fractions that do not add up to 1 go to the engine as they are.
-        ValueCase{"enthalpy_unnormalised", 3, 0, {2, 3}, 320.0, 1.0e6, {0.3, 0.3}, {}},
-        ValueCase{"compressibility_sum_above_one", 7, 0, {2, 3}, 320.0, 1.0e6, {1.2, 0.9}, {}},
-        // Per-component IDs: one value per component, list order.
-        ValueCase{"fugacity_coefficient", 1, 0, {2, 3, 4}, 280.0, 3.0e6, {0.7, 0.2, 0.1}, {}},
-        ValueCase{"ln_fugacity_coefficient_liquid", 9, 1, {4, 5}, 260.0, 1.0e6, {0.4, 0.6}, {}},
-        ValueCase{"fugacity", 22, 0, {6, 1, 2}, 300.0, 2.0e6, {0.1, 0.1, 0.8}, {}},
-        // Between two compositions.
-        ValueCase{"tangent_plane_distance", 10, 1, {2, 4}, 220.0, 2.0e6, {0.3, 0.7}, {0.9, 0.1}},
-        // One component: every ID goes to the pure operations, 2 and 37 included.
-        ValueCase{"pure_vapour_pressure", 2, 0, {4}, 300.0, 1.0e6, {1.0}, {}},
-        ValueCase{"pure_enthalpy_liquid", 3, 1, {4}, 250.0, 2.0e6, {1.0}, {}},
-        ValueCase{"pure_entropy", 5, 0, {2}, 300.0, 1.0e6, {1.0}, {}},
-        ValueCase{"pure_heat_capacity", 11, 0, {3}, 350.0, 1.0e6, {1.0}, {}},
-        ValueCase{"pure_fugacity", 22, 0, {6}, 320.0, 4.0e6, {1.0}, {}},
-        ValueCase{"pure_ideal_gas_enthalpy", 37, 0, {5}, 400.0, 1.0e5, {1.0}, {}}),
-    [](const ::testing::TestParamInfo<ValueCase>& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Cases, TavbreValues,
+                         ::testing::Values(
+                             // Mixture IDs on the environment's full component list (its own calculator).
+                             ValueCase{"enthalpy_gas", 3, 0, kAll, 300.0, 5.0e6, kGas, {}},
+                             ValueCase{"gibbs_gas", 4, 0, kAll, 300.0, 5.0e6, kGas, {}},
+                             ValueCase{"entropy_gas", 5, 0, kAll, 300.0, 5.0e6, kGas, {}},
+                             ValueCase{"volume_gas", 6, 0, kAll, 300.0, 5.0e6, kGas, {}},
+                             ValueCase{"compressibility_gas", 7, 0, kAll, 300.0, 5.0e6, kGas, {}},
+                             ValueCase{"speed_of_sound_gas", 8, 0, kAll, 300.0, 5.0e6, kGas, {}},
+                             // A list in another order than the environment's, and a liquid phase: the phase
+                             // reaches the engine unchanged.
+                             ValueCase{"enthalpy_liquid_reordered", 3, 1, {5, 4, 2}, 250.0, 2.0e6, {0.5, 0.4, 0.1}, {}},
+                             ValueCase{"enthalpy_vapour_reordered", 3, 0, {5, 4, 2}, 250.0, 2.0e6, {0.5, 0.4, 0.1}, {}},
+                             ValueCase{"volume_liquid_pair", 6, 1, {4, 3}, 230.0, 1.0e6, {0.7, 0.3}, {}},
+                             // Fractions that do not add up to 1 go to the engine as they are.
+                             ValueCase{"enthalpy_unnormalised", 3, 0, {2, 3}, 320.0, 1.0e6, {0.3, 0.3}, {}},
+                             ValueCase{"compressibility_sum_above_one", 7, 0, {2, 3}, 320.0, 1.0e6, {1.2, 0.9}, {}},
+                             // Per-component IDs: one value per component, list order.
+                             ValueCase{"fugacity_coefficient", 1, 0, {2, 3, 4}, 280.0, 3.0e6, {0.7, 0.2, 0.1}, {}},
+                             ValueCase{"ln_fugacity_coefficient_liquid", 9, 1, {4, 5}, 260.0, 1.0e6, {0.4, 0.6}, {}},
+                             ValueCase{"fugacity", 22, 0, {6, 1, 2}, 300.0, 2.0e6, {0.1, 0.1, 0.8}, {}},
+                             // Between two compositions.
+                             ValueCase{"tangent_plane_distance", 10, 1, {2, 4}, 220.0, 2.0e6, {0.3, 0.7}, {0.9, 0.1}},
+                             // One component: every ID goes to the pure operations, 2 and 37 included.
+                             ValueCase{"pure_vapour_pressure", 2, 0, {4}, 300.0, 1.0e6, {1.0}, {}},
+                             ValueCase{"pure_enthalpy_liquid", 3, 1, {4}, 250.0, 2.0e6, {1.0}, {}},
+                             ValueCase{"pure_entropy", 5, 0, {2}, 300.0, 1.0e6, {1.0}, {}},
+                             ValueCase{"pure_heat_capacity", 11, 0, {3}, 350.0, 1.0e6, {1.0}, {}},
+                             ValueCase{"pure_fugacity", 22, 0, {6}, 320.0, 4.0e6, {1.0}, {}},
+                             ValueCase{"pure_ideal_gas_enthalpy", 37, 0, {5}, 400.0, 1.0e5, {1.0}, {}}),
+                         [](const ::testing::TestParamInfo<ValueCase>& info) { return std::string(info.param.label); });
 
 // Argument 4 does not enter the calculation; the name is read up to its first blank.
 TEST_F(PropertyTest, FlagAndTextAfterTheFirstBlankChangeNothing) {

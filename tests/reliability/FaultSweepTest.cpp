@@ -59,12 +59,30 @@ FlashRequest flashOf(int32_t code, const FeedState& feed) {
   r.specificEnthalpy = feed.h;
   r.specificEntropy = feed.s;
   switch (code) {
-    case 1: r.spec1 = 2.0e6; r.spec2 = 0.0; break;
-    case 2: r.spec1 = 300.0; r.spec2 = 2.0e6; break;
-    case 3: r.spec1 = 2.0e6; r.spec2 = 0.5; break;
-    case 4: r.spec1 = 300.0; r.spec2 = 0.0; break;
-    case 5: r.spec1 = 300.0; r.spec2 = 0.5; break;
-    default: r.spec1 = 2.0e6; r.spec2 = 0.0; break;
+    case 1:
+      r.spec1 = 2.0e6;
+      r.spec2 = 0.0;
+      break;
+    case 2:
+      r.spec1 = 300.0;
+      r.spec2 = 2.0e6;
+      break;
+    case 3:
+      r.spec1 = 2.0e6;
+      r.spec2 = 0.5;
+      break;
+    case 4:
+      r.spec1 = 300.0;
+      r.spec2 = 0.0;
+      break;
+    case 5:
+      r.spec1 = 300.0;
+      r.spec2 = 0.5;
+      break;
+    default:
+      r.spec1 = 2.0e6;
+      r.spec2 = 0.0;
+      break;
   }
   return r;
 }
@@ -120,7 +138,9 @@ Outcome expected(const Scenario& s, const std::string& operation, int32_t call, 
   // need not be run (OleRun answers S_OK); any earlier one is the creation's.
   if (operation == "QueryInterface" && call == calls - 1) return {0, {}, {}};
   if (operation == "Create:Application" || operation == "Run" || operation == "QueryInterface")
-    return {kNotReady, concat({{"Failed to CreateInstance of ZivAre in kovaxshim", "Error in KOVAX_INITIALIZE"}, err3}), {}};
+    return {kNotReady,
+            concat({{"Failed to CreateInstance of ZivAre in kovaxshim", "Error in KOVAX_INITIALIZE"}, err3}),
+            {}};
   if (operation == "GetWorkspace" || operation == "GetComponentDatabase")
     return {kNotReady, concat({{"Error in KOVAX_INITIALIZE"}, err3}), {}};
   if (operation == "Item") {
@@ -128,7 +148,10 @@ Outcome expected(const Scenario& s, const std::string& operation, int32_t call, 
     const std::string n = std::to_string(call);
     const Texts note = {"Information: Component number " + n + " in component list not found in ZivAre database"};
     if (flash)
-      return calcFailure(concat({note, {"Error in KOVAX_FLASHCALCULATE", "Not all non-zero flow components are available in BRE"}, err4}), -1);
+      return calcFailure(
+          concat(
+              {note, {"Error in KOVAX_FLASHCALCULATE", "Not all non-zero flow components are available in BRE"}, err4}),
+          -1);
     bool used = false;
     for (int32_t k : s.list) used = used || k == call;
     if (!used) return {0, note, {}};

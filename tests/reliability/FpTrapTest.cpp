@@ -49,7 +49,8 @@ void expectSame(const PropertyResult& masked, const PropertyResult& trapped) {
   EXPECT_EQ(trapped.status, masked.status);
   ASSERT_EQ(trapped.value.size(), masked.value.size());
   for (std::size_t i = 0; i < masked.value.size(); ++i) {
-    EXPECT_TRUE(sameBits(trapped.value[i], masked.value[i])) << "value " << i << ": " << trapped.value[i] << " vs " << masked.value[i];
+    EXPECT_TRUE(sameBits(trapped.value[i], masked.value[i]))
+        << "value " << i << ": " << trapped.value[i] << " vs " << masked.value[i];
     EXPECT_TRUE(sameBits(trapped.derivative[i], masked.derivative[i]))
         << "derivative " << i << ": " << trapped.derivative[i] << " vs " << masked.derivative[i];
   }

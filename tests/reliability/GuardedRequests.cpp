@@ -50,7 +50,9 @@ struct HostSnapshot {
   }
 };
 
-bool streamWorkOutput(int32_t byte) { return (byte >= 8 && byte < 12) || (byte >= 64 && byte < 88) || (byte >= 96 && byte < 104); }
+bool streamWorkOutput(int32_t byte) {
+  return (byte >= 8 && byte < 12) || (byte >= 64 && byte < 88) || (byte >= 96 && byte < 104);
+}
 bool flashWorkOutput(int32_t byte) { return byte >= 184 && byte < 312; }
 
 void compareArea(const char* what, const int32_t* now, const std::vector<int32_t>& before, bool (*output)(int32_t),
@@ -150,13 +152,11 @@ FlashResult requestFlash(const FlashRequest& r) {
   before.take(poolWords);
   FlashResult out;
   out.status = 12345;
-  KOVAX_BREFLSH(stream.data(), nullptr, nullptr, nullptr, &nameBlock, &r.flashCode, nullptr, nullptr, nullptr,
-                nullptr, nullptr, nullptr, &r.updateStream, kValues.data(), nullptr, &out.status, &r.spec1, &r.spec2);
+  KOVAX_BREFLSH(stream.data(), nullptr, nullptr, nullptr, &nameBlock, &r.flashCode, nullptr, nullptr, nullptr, nullptr,
+                nullptr, nullptr, &r.updateStream, kValues.data(), nullptr, &out.status, &r.spec1, &r.spec2);
 
   // Pool words the flash owns: five arrays of n reals and the component list.
-  auto poolIndex = [&](const void* p) {
-    return static_cast<std::size_t>(static_cast<const int32_t*>(p) - HOST_POOL);
-  };
+  auto poolIndex = [&](const void* p) { return static_cast<std::size_t>(static_cast<const int32_t*>(p) - HOST_POOL); };
   std::vector<std::pair<std::size_t, std::size_t>> owned;
   for (const double* a : {areas.zFeed, areas.xLiquid, areas.xLiquid1, areas.xLiquid2, areas.yVapour})
     owned.push_back({poolIndex(a), poolIndex(a) + 2 * un});

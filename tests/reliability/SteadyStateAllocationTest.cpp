@@ -24,8 +24,8 @@ namespace kovax::test {
 namespace {
 
 // A natural gas of ten components (N2, CO2, C1 to C6), two-phase at 220 K and 5 MPa.
-const std::vector<std::string> kGas = {"7727-37-9", "124-38-9", "74-82-8",  "74-84-0",  "74-98-6",
-                                       "75-28-5",   "106-97-8", "78-78-4",  "109-66-0", "110-54-3"};
+const std::vector<std::string> kGas = {"7727-37-9", "124-38-9", "74-82-8", "74-84-0",  "74-98-6",
+                                       "75-28-5",   "106-97-8", "78-78-4", "109-66-0", "110-54-3"};
 const std::vector<double> kFeed = {0.01, 0.015, 0.85, 0.06, 0.03, 0.008, 0.01, 0.005, 0.004, 0.008};
 constexpr int kRepeats = 20;
 
@@ -120,9 +120,9 @@ TEST_F(SteadyStateAllocationTest, IdealGasRequestsAllocateNothing) {
   int32_t status = -1;
   const Counted counted = perCall([&] {
     const double T = temperature_ += 0.25;
-    KOVAX_BREIDL(name, &T, &x, &x, &one, &component, nullptr, &modes[0], &modes[1], &modes[2], &modes[3],
-                 &modes[4], &modes[5], &v[0], &v[1], &v[2], &d[0], &d[1], &d[2], &v[3], &v[4], &v[5], &d[3], &d[4],
-                 &d[5], &status);
+    KOVAX_BREIDL(name, &T, &x, &x, &one, &component, nullptr, &modes[0], &modes[1], &modes[2], &modes[3], &modes[4],
+                 &modes[5], &v[0], &v[1], &v[2], &d[0], &d[1], &d[2], &v[3], &v[4], &v[5], &d[3], &d[4], &d[5],
+                 &status);
   });
   EXPECT_EQ(status, 0);
   if (counted.arrays >= 0) {
@@ -193,8 +193,8 @@ TEST_F(SteadyStateAllocationTest, FlashAllocatesOnlyItsArraysAndEngineObjects) {
   ASSERT_TRUE(direct.calculator && record && record->environment);
   checkHr(CoCreateInstance(bre::CLSID_BreStream, nullptr, CLSCTX_INPROC_SERVER, bre::IID_IBreStream,
                            direct.stream.putVoid()));
-  checkHr(CoCreateInstance(bre::CLSID_BreFlash, nullptr, CLSCTX_INPROC_SERVER, bre::IID_IBreFlash,
-                           direct.flash.putVoid()));
+  checkHr(
+      CoCreateInstance(bre::CLSID_BreFlash, nullptr, CLSCTX_INPROC_SERVER, bre::IID_IBreFlash, direct.flash.putVoid()));
   comCall(direct.stream, &bre::IBreStream::PutEnvironment, record->environment.get());
   {
     SafeArray feed = SafeArray::vector(VT_R8, static_cast<ULONG>(n_));

@@ -58,8 +58,7 @@ TEST_F(PluginLibrary, ExportsExactlyTheExpectedNames) {
 }
 
 TEST_F(PluginLibrary, EveryExpectedNameIsFoundByGetProcAddress) {
-  for (const std::string& name : expectedNames())
-    EXPECT_NE(GetProcAddress(module_, name.c_str()), nullptr) << name;
+  for (const std::string& name : expectedNames()) EXPECT_NE(GetProcAddress(module_, name.c_str()), nullptr) << name;
 }
 
 #else

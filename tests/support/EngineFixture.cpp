@@ -1,6 +1,5 @@
 #include "tests/support/EngineFixture.h"
 
-
 #include "common/ComError.h"
 #include "engine/com/ZivAreControl.h"
 #include "hostsim/HostControl.h"
@@ -20,12 +19,38 @@ KovaxComCounters baseline{};
 }  // namespace
 
 const std::vector<const char*>& engineOperations() {
-  static const std::vector<const char*> operations = {
-      "Create:Application", "Run", "QueryInterface", "GetWorkspace", "GetComponentDatabase", "Item",
-      "GetEnvironments", "Add", "GetPropertyPackage", "Load", "GetComponentList", "AddComponents", "GetPhysProp",
-      "NewPhysProp", "GetComponents", "PutComponents", "CalcPure", "CalcPure_dT", "CalcMixture", "CalcMixture_dT",
-      "CalcComponent", "CalcComponent_dT", "CalcInterPhase", "CalcInterPhase_dT", "Create:Stream", "Create:Flash",
-      "PutEnvironment", "PutComposition", "GetComposition", "GetPhaseValue", "GetValue", "Solve"};
+  static const std::vector<const char*> operations = {"Create:Application",
+                                                      "Run",
+                                                      "QueryInterface",
+                                                      "GetWorkspace",
+                                                      "GetComponentDatabase",
+                                                      "Item",
+                                                      "GetEnvironments",
+                                                      "Add",
+                                                      "GetPropertyPackage",
+                                                      "Load",
+                                                      "GetComponentList",
+                                                      "AddComponents",
+                                                      "GetPhysProp",
+                                                      "NewPhysProp",
+                                                      "GetComponents",
+                                                      "PutComponents",
+                                                      "CalcPure",
+                                                      "CalcPure_dT",
+                                                      "CalcMixture",
+                                                      "CalcMixture_dT",
+                                                      "CalcComponent",
+                                                      "CalcComponent_dT",
+                                                      "CalcInterPhase",
+                                                      "CalcInterPhase_dT",
+                                                      "Create:Stream",
+                                                      "Create:Flash",
+                                                      "PutEnvironment",
+                                                      "PutComposition",
+                                                      "GetComposition",
+                                                      "GetPhaseValue",
+                                                      "GetValue",
+                                                      "Solve"};
   return operations;
 }
 
@@ -88,8 +113,8 @@ int32_t EngineFixture::initialize(const std::vector<std::string>& entries) {
 
 ComPtr<bre::IPhysProp> EngineFixture::calculator(const char* name, const std::vector<int32_t>& hostIndices) {
   int32_t status = -1;
-  ComPtr<bre::IPhysProp> result =
-      GetPhysPropPtr(name, static_cast<int32_t>(hostIndices.size()), hostIndices.data(), &status);
+  ComPtr<bre::IPhysProp> result = GetPhysPropPtr(name, static_cast<int32_t>(hostIndices.size()), hostIndices.data(),
+                                                 &status);
   EXPECT_EQ(status, 0);
   return result;
 }
@@ -112,8 +137,6 @@ int32_t EngineFixture::engineCalls() {
   return calls;
 }
 
-int32_t EngineFixture::liveEngineObjects() {
-  return ZivAreControl_LiveEngineObjects();
-}
+int32_t EngineFixture::liveEngineObjects() { return ZivAreControl_LiveEngineObjects(); }
 
 }  // namespace kovax::test

@@ -27,7 +27,8 @@ std::string takeErrorDescription() {
 }
 
 void check(HRESULT hr, const std::string& what) {
-  if (FAILED(hr)) throw std::runtime_error(what + " failed with " + kovax::test::hrText(hr) + ": " + takeErrorDescription());
+  if (FAILED(hr))
+    throw std::runtime_error(what + " failed with " + kovax::test::hrText(hr) + ": " + takeErrorDescription());
 }
 
 std::vector<double> doublesOf(SAFEARRAY* array) {
@@ -56,12 +57,12 @@ ComPtr<bre::IBreEnvironment> Session::environment(const std::string& package, co
   ComPtr<bre::IBreEnvironments> environments;
   check(workspace->GetEnvironments(environments.put()), "GetEnvironments");
   ComPtr<bre::IBreEnvironment> env;
-  check(environments->Add(kovax::Variant::bstr(package).value(), kovax::Variant::missing().value(), env.put()),
-        "Add");
+  check(environments->Add(kovax::Variant::bstr(package).value(), kovax::Variant::missing().value(), env.put()), "Add");
   ComPtr<bre::IBrePropertyPackage> pkg;
   check(env->GetPropertyPackage(pkg.put()), "GetPropertyPackage");
   check(pkg->Load(kovax::Variant::bstr(package).value(), kovax::Variant::missing().value()), "Load");
-  kovax::SafeArray components = kovax::SafeArray::dispatchVector(static_cast<ULONG>(cas.size()), bre::IID_IBreComponent);
+  kovax::SafeArray components = kovax::SafeArray::dispatchVector(static_cast<ULONG>(cas.size()),
+                                                                 bre::IID_IBreComponent);
   for (std::size_t i = 0; i < cas.size(); ++i) {
     ComPtr<bre::IBreComponent> c = item(cas[i]);
     LONG index = static_cast<LONG>(i);
@@ -94,8 +95,6 @@ EngineFeed engineFeed(const std::string& id) {
   return out;
 }
 
-int32_t liveObjectsBesideFactories() {
-  return ZivAreControl_LiveEngineObjects();
-}
+int32_t liveObjectsBesideFactories() { return ZivAreControl_LiveEngineObjects(); }
 
 }  // namespace engine_test

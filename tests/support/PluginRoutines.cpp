@@ -6,7 +6,6 @@
 #include <dlfcn.h>
 #endif
 
-
 namespace kovax::test {
 namespace {
 

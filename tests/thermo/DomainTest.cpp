@@ -57,10 +57,12 @@ TEST(Domain, MeaninglessStatesAreRefusedNamingTheValueAndTheDomain) {
       {"pure vapour pressure at 1 K", [&] { m.pureProperty(2, 0, 1, 1e5, 1); },
        "lower end is set by ethane, whose ideal-gas heat capacity is fitted over 50 to 1000 K"},
       {"ideal gas at 1e4 K", [&] { m.pureProperty(37, 0, 1e4, 1e5, 0); }, "temperature 10000 K is outside"},
-      {"ln phi below 1 Pa", [&] {
+      {"ln phi below 1 Pa",
+       [&] {
          double v[2];
          m.componentProperty(9, 0, 300, 0.9, x, v, nullptr);
-       }, "pressure 0.9 Pa is outside"},
+       },
+       "pressure 0.9 Pa is outside"},
       {"tangent plane at 2 GPa", [&] { m.interPhaseProperty(10, 0, 300, 2e9, x, x); }, "pressure 2000000000 Pa"},
       {"flash at 1 K", [&] { flash(m, kHalfHalf, T(1), P(1e5)); }, "temperature 1 K is outside"},
       {"flash at 1e12 Pa", [&] { flash(m, kHalfHalf, P(1e12), H(0)); }, "pressure 1e+12 Pa"},

@@ -22,11 +22,10 @@ struct State {
 
 // Gas, dense gas, liquids and a two-liquid-forming feed, on both equations of state.
 const State kStates[] = {
-    {"PR", "ng10", 320.0, 5e6, 0},         {"SRK", "ng10", 320.0, 5e6, 0},
-    {"PR", "ng10", 200.0, 8e6, 1},         {"PR", "sour7", 250.0, 3e6, 0},
-    {"SRK", "sour7", 250.0, 3e6, 1},       {"PR", "water-hc", 350.0, 1e6, 1},
-    {"SRK", "water-hc", 450.0, 2e5, 0},    {"PR", "alcohols", 330.0, 1e5, 1},
-    {"PR", "condensate12", 300.0, 2e7, 0}, {"SRK", "aromatics5", 380.0, 1e5, 1},
+    {"PR", "ng10", 320.0, 5e6, 0},        {"SRK", "ng10", 320.0, 5e6, 0},    {"PR", "ng10", 200.0, 8e6, 1},
+    {"PR", "sour7", 250.0, 3e6, 0},       {"SRK", "sour7", 250.0, 3e6, 1},   {"PR", "water-hc", 350.0, 1e6, 1},
+    {"SRK", "water-hc", 450.0, 2e5, 0},   {"PR", "alcohols", 330.0, 1e5, 1}, {"PR", "condensate12", 300.0, 2e7, 0},
+    {"SRK", "aromatics5", 380.0, 1e5, 1},
 };
 
 std::string labelOf(const State& s) {
@@ -53,7 +52,8 @@ class Identities : public ::testing::TestWithParam<State> {
 TEST_P(Identities, EnthalpyEntropyAndGibbsEnergyAgree) {
   const ValueWithDerivative H = code(3, s.T), G = code(4, s.T), S = code(5, s.T), Cp = code(11, s.T);
   EXPECT_NEAR(Cp.value, H.dT, 1e-12 * std::fabs(Cp.value)) << "Cp = dH/dT";
-  EXPECT_NEAR(G.value, H.value - s.T * S.value, 1e-12 * (std::fabs(H.value) + s.T * std::fabs(S.value))) << "g = h - Ts";
+  EXPECT_NEAR(G.value, H.value - s.T * S.value, 1e-12 * (std::fabs(H.value) + s.T * std::fabs(S.value)))
+      << "g = h - Ts";
   EXPECT_NEAR(S.dT, Cp.value / s.T, 1e-12 * Cp.value / s.T) << "dS/dT = Cp/T";
   EXPECT_NEAR(G.dT, -S.value, 1e-12 * std::fabs(S.value)) << "dG/dT = -S";
   ValueWithDerivative h, sv;
@@ -176,8 +176,8 @@ struct PureState {
   int phase;
 };
 const PureState kPureStates[] = {
-    {"PR", 74828, 150.0, 5e5, 0},   {"PR", 74828, 150.0, 5e6, 1},    {"SRK", 74986, 300.0, 5e5, 0},
-    {"SRK", 74986, 300.0, 5e6, 1},  {"PR", 7732185, 400.0, 1e5, 0},  {"PR", 7732185, 400.0, 1e6, 1},
+    {"PR", 74828, 150.0, 5e5, 0},    {"PR", 74828, 150.0, 5e6, 1},   {"SRK", 74986, 300.0, 5e5, 0},
+    {"SRK", 74986, 300.0, 5e6, 1},   {"PR", 7732185, 400.0, 1e5, 0}, {"PR", 7732185, 400.0, 1e6, 1},
     {"SRK", 1333740, 300.0, 1e7, 0}, {"PR", 124185, 500.0, 2e6, 1},
 };
 

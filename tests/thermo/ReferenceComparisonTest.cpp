@@ -48,17 +48,18 @@ void expectClose(ErrorLedger& ledger, const std::string& property, double comput
 // speedAt(T) is the engine's speed of sound of the same phase at another temperature.
 void compareBulk(ErrorLedger& ledger, const Columns& c, const PhaseState& ps, const std::string& label,
                  const std::function<double(double)>& speedAt) {
-  const std::pair<const char*, double> values[] = {
-      {"Z", ps.Z},           {"V", ps.V},         {"H", ps.H},
-      {"S", ps.S},           {"G", ps.G},         {"Cp", ps.Cp},
-      {"Cv", ps.Cv},         {"speed_of_sound", ps.speedOfSound},
-      {"dZ_dT", ps.dZdT},    {"dV_dT", ps.dVdT},  {"dH_dT", ps.dHdT},
-      {"dS_dT", ps.dSdT},    {"dG_dT", ps.dGdT},  {"dCp_dT", ps.dCpdT}};
+  const std::pair<const char*, double> values[] = {{"Z", ps.Z},        {"V", ps.V},
+                                                   {"H", ps.H},        {"S", ps.S},
+                                                   {"G", ps.G},        {"Cp", ps.Cp},
+                                                   {"Cv", ps.Cv},      {"speed_of_sound", ps.speedOfSound},
+                                                   {"dZ_dT", ps.dZdT}, {"dV_dT", ps.dVdT},
+                                                   {"dH_dT", ps.dHdT}, {"dS_dT", ps.dSdT},
+                                                   {"dG_dT", ps.dGdT}, {"dCp_dT", ps.dCpdT}};
   for (const auto& [name, v] : values) expectClose(ledger, name, v, c(name), label);
   expectClose(ledger, "dspeed_of_sound_dT", ps.dSpeedOfSounddT, c("dspeed_of_sound_dT"), label,
               kNumericalReferenceTolerance);
-  expectClose(ledger, "dspeed_of_sound_dT vs difference", ps.dSpeedOfSounddT, richardsonSlope(speedAt, c("T")),
-              label, kOwnDifferenceTolerance);
+  expectClose(ledger, "dspeed_of_sound_dT vs difference", ps.dSpeedOfSounddT, richardsonSlope(speedAt, c("T")), label,
+              kOwnDifferenceTolerance);
   EXPECT_EQ(ps.twoRoots, c("n_roots") == 2) << label;
 }
 
@@ -67,8 +68,12 @@ struct CodeColumn {
   const char* value;
   const char* derivative;
 };
-constexpr CodeColumn kBulkCodes[] = {{3, "H", "dH_dT"},  {4, "G", "dG_dT"},          {5, "S", "dS_dT"},
-                                     {6, "V", "dV_dT"},  {7, "Z", "dZ_dT"},          {11, "Cp", "dCp_dT"},
+constexpr CodeColumn kBulkCodes[] = {{3, "H", "dH_dT"},
+                                     {4, "G", "dG_dT"},
+                                     {5, "S", "dS_dT"},
+                                     {6, "V", "dV_dT"},
+                                     {7, "Z", "dZ_dT"},
+                                     {11, "Cp", "dCp_dT"},
                                      {8, "speed_of_sound", "dspeed_of_sound_dT"}};
 
 void compareCode(ErrorLedger& ledger, const Columns& c, const CodeColumn& cc, const ValueWithDerivative& v,
@@ -123,7 +128,8 @@ TEST(ReferenceComparison, PurePropertiesOnEveryRow) {
       EXPECT_THROW(all.pureProperty(3, phase, T, P, at), ThermoError) << label;
       continue;
     }
-    for (const CodeColumn& cc : kBulkCodes) compareCode(ledger, c, cc, all.pureProperty(cc.code, phase, T, P, at), label);
+    for (const CodeColumn& cc : kBulkCodes)
+      compareCode(ledger, c, cc, all.pureProperty(cc.code, phase, T, P, at), label);
     const ValueWithDerivative lnPhi = all.pureProperty(9, phase, T, P, at);
     expectClose(ledger, "code 9 lnphi", lnPhi.value, c("lnphi"), label);
     expectClose(ledger, "code 9 dlnphi_dT", lnPhi.dT, c("dlnphi_dT"), label);
@@ -164,8 +170,8 @@ TEST(ReferenceComparison, PureVapourPressureOnEveryRow) {
     if (!inDomain) {
       EXPECT_THROW(pure.pureProperty(2, 0, T, 101325.0, 0), ThermoError) << label;
     }
-    const ValueWithDerivative psat =
-        inDomain ? pure.pureProperty(2, 0, T, 101325.0, 0) : ValueWithDerivative{c("Psat"), c("dPsat_dT")};
+    const ValueWithDerivative psat = inDomain ? pure.pureProperty(2, 0, T, 101325.0, 0)
+                                              : ValueWithDerivative{c("Psat"), c("dPsat_dT")};
     expectClose(ledger, "Psat", psat.value, c("Psat"), label);
     expectClose(ledger, "dPsat_dT", psat.dT, c("dPsat_dT"), label);
     // Both roots at the engine's own saturation pressure.

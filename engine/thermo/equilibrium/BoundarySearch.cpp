@@ -27,11 +27,11 @@ namespace zivare::thermo::equilibrium {
 
 namespace {
 
-constexpr double kNear = 1e-7;         // ln-distance of the checks just beside an answer
-constexpr double kBracketTol = 1e-4;   // bisection width in ln x before Newton takes over
-constexpr double kFinalTol = 1e-13;    // bisection width when no Newton step is possible
-constexpr double kMostlyOne = 0.9;     // a feed this rich in one component is tested on forced roots
-constexpr double kFarSum = 0.2;        // Wilson's estimate of the incipient phase's sum, far
+constexpr double kNear = 1e-7;        // ln-distance of the checks just beside an answer
+constexpr double kBracketTol = 1e-4;  // bisection width in ln x before Newton takes over
+constexpr double kFinalTol = 1e-13;   // bisection width when no Newton step is possible
+constexpr double kMostlyOne = 0.9;    // a feed this rich in one component is tested on forced roots
+constexpr double kFarSum = 0.2;       // Wilson's estimate of the incipient phase's sum, far
 
 enum class Probe { Outside, Inside, Failed };
 
@@ -101,8 +101,8 @@ class Line {
   void polishNearest(double u) {
     bool trivial = false;
     std::vector<double> w = best_;
-    const double tm =
-        stationaryPoint(m_, T(u), P(u), refX_.data(), d_.data(), w.data(), ws_, trivial, true, nullptr, trialRoot_);
+    const double tm = stationaryPoint(m_, T(u), P(u), refX_.data(), d_.data(), w.data(), ws_, trivial, true, nullptr,
+                                      trialRoot_);
     if (!trivial && std::isfinite(tm)) {
       best_ = w;
       lastTm_ = tm;
@@ -116,9 +116,7 @@ class Line {
   // stability test does.
   Root feedRoot() const { return mostlyOne_ ? (line_.dew ? Root::Vapour : Root::Liquid) : Root::Stable; }
   // The same, pinned at (T, P) so that a Newton step cannot switch it.
-  Root pinnedFeedRoot(double T, double P) const {
-    return mostlyOne_ ? feedRoot() : m_.stableRoot(T, P, z_);
-  }
+  Root pinnedFeedRoot(double T, double P) const { return mostlyOne_ ? feedRoot() : m_.stableRoot(T, P, z_); }
 
   // Far from a boundary of the kind sought by Wilson's K values, with a wide margin: the
   // incipient phase a dew point would form, sum z_i / K_i, or a bubble point's, sum z_i K_i,
@@ -580,8 +578,7 @@ class Search {
     const Root liquidRoot = lineSpec_.dew ? incipientRoot : feedRoot;
     const double beta = lineSpec_.dew ? 1.0 : 0.0;
     double residual = 0;
-    if (!polishBoundary(m_, z_, beta, lineSpec_.tUnknown, T, P, lnK.data(), vapourRoot, liquidRoot, 0, ws_,
-                        &residual))
+    if (!polishBoundary(m_, z_, beta, lineSpec_.tUnknown, T, P, lnK.data(), vapourRoot, liquidRoot, 0, ws_, &residual))
       return false;
     const double u = std::log(lineSpec_.tUnknown ? T : P);
     const double margin = 10 * kNear + kBracketTol * std::max(1.0, std::fabs(u));
@@ -705,11 +702,10 @@ class Search {
   }
 
   BoundaryOutcome noBoundaryOnLine() {
-    const std::string range = lineSpec_.tUnknown
-                                  ? "temperature from " + formatNumber(std::exp(line_.lo())) + " to " +
-                                        formatNumber(std::exp(line_.hi())) + " K"
-                                  : "pressure from " + formatNumber(std::exp(line_.lo())) + " to " +
-                                        formatNumber(std::exp(line_.hi())) + " Pa";
+    const std::string range = lineSpec_.tUnknown ? "temperature from " + formatNumber(std::exp(line_.lo())) + " to " +
+                                                       formatNumber(std::exp(line_.hi())) + " K"
+                                                 : "pressure from " + formatNumber(std::exp(line_.lo())) + " to " +
+                                                       formatNumber(std::exp(line_.hi())) + " Pa";
     std::string why;
     if (lineSpec_.dew)
       why = lineSpec_.tUnknown ? "the pressure lies above the mixture's cricondenbar"

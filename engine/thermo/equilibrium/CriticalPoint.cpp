@@ -16,8 +16,8 @@ namespace zivare::thermo::equilibrium {
 
 namespace {
 
-constexpr double kCubicStep = 1e-4;      // s of the central difference of the cubic term
-constexpr double kCriteriaStep = 1e-5;   // step in ln T and ln V of the Newton derivatives
+constexpr double kCubicStep = 1e-4;     // s of the central difference of the cubic term
+constexpr double kCriteriaStep = 1e-5;  // step in ln T and ln V of the Newton derivatives
 constexpr double kMaxLnTStep = 0.1, kMaxLnVStep = 0.3;
 constexpr double kStepTolerance = 1e-10;
 constexpr int kMaxIterations = 60;
@@ -180,8 +180,7 @@ class Criteria {
     if (!hessian(T, v, n1_.data())) return false;
     q = 0;
     for (std::size_t i = 0; i < n_; ++i)
-      for (std::size_t j = 0; j < n_; ++j)
-        q += std::sqrt(z_[i] * z_[j]) * u_[i] * u_[j] * hess_[i * n_ + j];
+      for (std::size_t j = 0; j < n_; ++j) q += std::sqrt(z_[i] * z_[j]) * u_[i] * u_[j] * hess_[i * n_ + j];
     return std::isfinite(q);
   }
 
@@ -269,8 +268,8 @@ CriticalPointResult criticalPoint(const Mixture& mixture, const std::vector<doub
     }
     double sT = -(J[1][1] * lambda - J[0][1] * cubic) / det;
     double sV = -(-J[1][0] * lambda + J[0][0] * cubic) / det;
-    const double f = std::min({1.0, kMaxLnTStep / std::max(std::fabs(sT), 1e-300),
-                               kMaxLnVStep / std::max(std::fabs(sV), 1e-300)});
+    const double f = std::min(
+        {1.0, kMaxLnTStep / std::max(std::fabs(sT), 1e-300), kMaxLnVStep / std::max(std::fabs(sV), 1e-300)});
     sT *= f;
     sV *= f;
     const std::vector<double> uPrev = c.eigenvector();
@@ -300,8 +299,8 @@ CriticalPointResult criticalPoint(const Mixture& mixture, const std::vector<doub
       return r;
     }
   }
-  r.message = "no convergence in " + std::to_string(kMaxIterations) + " Newton steps from T = " +
-              std::to_string(T0) + " K, P = " + std::to_string(P0) + " Pa";
+  r.message = "no convergence in " + std::to_string(kMaxIterations) + " Newton steps from T = " + std::to_string(T0) +
+              " K, P = " + std::to_string(P0) + " Pa";
   return r;
 }
 

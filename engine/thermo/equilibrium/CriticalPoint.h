@@ -36,7 +36,6 @@ void pseudoCriticalStart(const Mixture& mixture, const std::vector<double>& z, d
 // Newton from (T0, P0) (the pseudo-critical start where either is 0 or less). The feed needs
 // at least two components present; the answer is converged when the last step in ln T and
 // ln V is below 1e-10.
-CriticalPointResult criticalPoint(const Mixture& mixture, const std::vector<double>& z, double T0 = 0,
-                                  double P0 = 0);
+CriticalPointResult criticalPoint(const Mixture& mixture, const std::vector<double>& z, double T0 = 0, double P0 = 0);
 
 }  // namespace zivare::thermo::equilibrium

@@ -17,7 +17,7 @@ constexpr double kTolerance = 1e-10;
 constexpr double kTrivial = 1e-7;
 constexpr double kRoundingResidual = 1e-12;
 constexpr double kStepTolerance = 1e-7;  // largest Newton step in X at which F is checked
-constexpr double kPressureStep = 1e-5;  // relative step of the central difference in P
+constexpr double kPressureStep = 1e-5;   // relative step of the central difference in P
 }  // namespace
 
 EnvelopeCorrector::EnvelopeCorrector(const Mixture& mixture, const double* z, double beta)

@@ -27,7 +27,7 @@ constexpr int kMaxNewton = 12;
 constexpr int kFewIterations = 3, kManyIterations = 6;
 constexpr double kFirstStep = 0.05, kMinStep = 1e-6;
 constexpr double kMaxLnKStep = 0.3, kMaxLnTStep = 0.03, kMaxLnPStep = 0.15;
-constexpr double kNearCritical = 0.1;    // |ln K| from which the trace jumps over the critical point
+constexpr double kNearCritical = 0.1;     // |ln K| from which the trace jumps over the critical point
 constexpr double kCriticalOffset = 0.01;  // ln K spacing of the points the critical point is extrapolated from
 constexpr int kMaxFailures = 12;
 // Largest |ln T| (five times that in ln P) between a point of small ln K and the critical point
@@ -276,7 +276,7 @@ CriticalPointResult Tracer::directCritical(double T, double P) {
 
 bool Tracer::crossingIsCritical(const std::vector<double>& X) {
   const double T = std::exp(X[n_]), P = std::exp(X[n_ + 1]);
-  const CriticalPointResult r = directCritical( T, P);
+  const CriticalPointResult r = directCritical(T, P);
   return r.found && std::fabs(std::log(r.T / T)) < kCriticalNear && std::fabs(std::log(r.P / P)) < 5 * kCriticalNear;
 }
 
@@ -310,7 +310,7 @@ void Tracer::locateCritical(const std::vector<double>& a, const std::vector<doub
   // The extrapolation checked by the criteria themselves: a point the criteria put
   // elsewhere is not reported as the trace's (the direct answer is, when it lies in the step).
   const double T = std::exp(lnT), P = std::exp(lnP);
-  const CriticalPointResult r = directCritical( T, P);
+  const CriticalPointResult r = directCritical(T, P);
   if (r.found && std::fabs(r.T / T - 1) < kCriticalAgreement && std::fabs(r.P / P - 1) < kCriticalAgreement) {
     out_.critical.found = true;
     out_.critical.T = T;
@@ -325,7 +325,7 @@ void Tracer::criticalByDirectCalculation(const std::vector<double>& a, const std
   // from the middle of the step over it, which must land beside the step (the curve's T
   // may peak between its ends).
   const double lnT = 0.5 * (a[n_] + b[n_]), lnP = 0.5 * (a[n_ + 1] + b[n_ + 1]);
-  const CriticalPointResult r = directCritical( std::exp(lnT), std::exp(lnP));
+  const CriticalPointResult r = directCritical(std::exp(lnT), std::exp(lnP));
   if (!r.found || std::fabs(std::log(r.T) - lnT) > kCriticalNear || std::fabs(std::log(r.P) - lnP) > 5 * kCriticalNear)
     return;
   out_.critical.found = true;
@@ -548,9 +548,8 @@ bool Tracer::run(const EnvelopeOptions& options) {
       // The two phases are in equilibrium but the feed (or the liquid of the split) splits
       // otherwise here: a third phase forms first and the region ahead has three phases.
       out_.endReason = std::string("a third phase forms (") +
-                       (beta_ == 0 || beta_ == 1 ? "the feed" : "the liquid of the split") +
-                       " splits otherwise) at " + where(Tn, Pn) +
-                       ": the three-phase region begins there and its boundary is not traced";
+                       (beta_ == 0 || beta_ == 1 ? "the feed" : "the liquid of the split") + " splits otherwise) at " +
+                       where(Tn, Pn) + ": the three-phase region begins there and its boundary is not traced";
       return true;
     }
     const double nextMargin = solidMargin(Xn, solid);
@@ -559,8 +558,8 @@ bool Tracer::run(const EnvelopeOptions& options) {
       const std::vector<double> edge = solidEdge(X, margin, Xn, nextMargin);
       record(edge, 0);
       out_.solidLimit = true;
-      out_.endReason = solids_.describe(solid) + " is likely beyond " +
-                       where(std::exp(edge[iT]), std::exp(edge[iP])) + ": the line is not traced into it";
+      out_.endReason = solids_.describe(solid) + " is likely beyond " + where(std::exp(edge[iT]), std::exp(edge[iP])) +
+                       ": the line is not traced into it";
       return true;
     }
     if (hidden_ && nextMargin < 0) {

@@ -42,19 +42,19 @@ struct EnvelopeOptions {
 struct EnvelopeTrace {
   double beta = 0;
   std::vector<EnvelopePoint> points;
-  EnvelopeSpecialPoint critical;        // where every ln K passes through zero
-  EnvelopeSpecialPoint cricondenbar;    // highest P (dP/dT = 0), exact
-  EnvelopeSpecialPoint cricondentherm;  // highest T (dT/dP = 0), exact
+  EnvelopeSpecialPoint critical;                                          // where every ln K passes through zero
+  EnvelopeSpecialPoint cricondenbar;                                      // highest P (dP/dT = 0), exact
+  EnvelopeSpecialPoint cricondentherm;                                    // highest T (dT/dP = 0), exact
   std::vector<EnvelopeSpecialPoint> pressureExtrema, temperatureExtrema;  // every stationary point
   // Where every K passed through 1 with the phases apart (the feed's azeotropes on the
   // line): not critical points, the phase of amount beta stays what it was.
   std::vector<EnvelopeSpecialPoint> azeotropes;
-  bool backToStartPressure = false;     // ended on the other branch at the start pressure
+  bool backToStartPressure = false;  // ended on the other branch at the start pressure
   // Where a solid is likely (EnvelopeSolids.h) no point is given: solidStart says where the
   // line begins past such a stretch from the start, solidLimit that it ended at one.
   std::string solidStart;
   bool solidLimit = false;
-  std::string endReason;                // why and where the trace ended
+  std::string endReason;  // why and where the trace ended
 };
 
 // Traces the envelope of the feed z (mole fractions, at least two components present) at

@@ -18,37 +18,26 @@
 
 namespace zivare::thermo {
 
-
 namespace {
 
 const char* specName(SpecType t) {
   switch (t) {
-    case SpecType::Temperature:
-      return "T";
-    case SpecType::Pressure:
-      return "P";
-    case SpecType::VapourFraction:
-      return "VF";
-    case SpecType::Enthalpy:
-      return "H";
-    case SpecType::Entropy:
-      return "S";
+    case SpecType::Temperature: return "T";
+    case SpecType::Pressure: return "P";
+    case SpecType::VapourFraction: return "VF";
+    case SpecType::Enthalpy: return "H";
+    case SpecType::Entropy: return "S";
   }
   return "?";
 }
 
 const char* unitOf(SpecType t) {
   switch (t) {
-    case SpecType::Temperature:
-      return " K";
-    case SpecType::Pressure:
-      return " Pa";
-    case SpecType::VapourFraction:
-      return "";
-    case SpecType::Enthalpy:
-      return " J/mol";
-    case SpecType::Entropy:
-      return " J/(mol K)";
+    case SpecType::Temperature: return " K";
+    case SpecType::Pressure: return " Pa";
+    case SpecType::VapourFraction: return "";
+    case SpecType::Enthalpy: return " J/mol";
+    case SpecType::Entropy: return " J/(mol K)";
   }
   return "";
 }
@@ -59,8 +48,7 @@ bool knownType(SpecType t) {
     case SpecType::Pressure:
     case SpecType::VapourFraction:
     case SpecType::Enthalpy:
-    case SpecType::Entropy:
-      return true;
+    case SpecType::Entropy: return true;
   }
   return false;
 }
@@ -131,9 +119,9 @@ void finish(const Mixture& mixture, double T, double P, equilibrium::FlashWorksp
   const auto& ph = r.phases;
   if (ph[0].present && ph[1].present && ph[2].present &&
       equilibrium::loneLiquid(mixture, T, P, ph[0].x.data(), ph[0].root))
-    throw ThermoError(ThermoError::Kind::Unsupported, "the flash found three liquid phases and no vapour at T=" +
-                                                          formatNumber(T) + " K, P=" + formatNumber(P) +
-                                                          " Pa; the engine reports a vapour and at most two liquids");
+    throw ThermoError(ThermoError::Kind::Unsupported,
+                      "the flash found three liquid phases and no vapour at T=" + formatNumber(T) +
+                          " K, P=" + formatNumber(P) + " Pa; the engine reports a vapour and at most two liquids");
   r.H = H;
   r.S = S;
   r.iterations = ws.iterations;
@@ -157,9 +145,10 @@ FlashResult flash(const Mixture& mixture, const std::vector<double>& zIn, FlashS
   FlashSpec a = first, b = second;
   auto rank = [](SpecType t) { return t == SpecType::Temperature ? 0 : t == SpecType::Pressure ? 1 : 2; };
   if (rank(b.type) < rank(a.type)) std::swap(a, b);
-  const bool supported =
-      (a.type == SpecType::Temperature && b.type != SpecType::Temperature && b.type != SpecType::Entropy) ||
-      (a.type == SpecType::Pressure && b.type != SpecType::Temperature && b.type != SpecType::Pressure);
+  const bool supported = (a.type == SpecType::Temperature && b.type != SpecType::Temperature &&
+                          b.type != SpecType::Entropy) ||
+                         (a.type == SpecType::Pressure && b.type != SpecType::Temperature &&
+                          b.type != SpecType::Pressure);
   if (!supported)
     invalid(std::string("flash specification pair ") + specName(first.type) + "-" + specName(second.type) +
             " is not supported; use T-P, P-H, P-S, P-VF, T-VF or T-H");
@@ -205,24 +194,22 @@ FlashResult solveChecked(const Mixture& mixture, const std::vector<double>& z, F
       case equilibrium::BoundaryOutcome::Found:
         if (b.value != 0 && b.value != 1) equilibrium::moveToVapourFraction(mixture, z.data(), b.value, ws, r);
         return r;
-      case equilibrium::BoundaryOutcome::NoBoundary:
-        throw Refused{reason};
-      case equilibrium::BoundaryOutcome::NotConverged:
-        break;
+      case equilibrium::BoundaryOutcome::NoBoundary: throw Refused{reason};
+      case equilibrium::BoundaryOutcome::NotConverged: break;
     }
     notConverged(a, b, ws.iterations, "no boundary of the feed's phase region was located");
   }
   SearchedValue kind = b.type == SpecType::Enthalpy  ? SearchedValue::Enthalpy
-                   : b.type == SpecType::Entropy ? SearchedValue::Entropy
-                                                 : SearchedValue::VapourFraction;
+                       : b.type == SpecType::Entropy ? SearchedValue::Entropy
+                                                     : SearchedValue::VapourFraction;
   double guess = tUnknown ? 300 : 1e5;
   if (kind == SearchedValue::VapourFraction) {
     // Start where Wilson's K values give this vapour fraction.
     std::vector<double> lnK(mixture.size());
     guess = equilibrium::wilsonVapourFraction(mixture, z.data(), b.value, tUnknown, a.value, lnK.data());
   }
-  equilibrium::SearchOutcome o =
-      equilibrium::searchState(mixture, z.data(), kind, b.value, tUnknown, a.value, guess, ws);
+  equilibrium::SearchOutcome o = equilibrium::searchState(mixture, z.data(), kind, b.value, tUnknown, a.value, guess,
+                                                          ws);
   if (!o.converged && kind == SearchedValue::VapourFraction) {
     // Wilson's start can lie beyond the region (where a vapour fraction never reaches the
     // value): start again just inside the boundary the value lies nearest to, then the other.
@@ -239,8 +226,8 @@ FlashResult solveChecked(const Mixture& mixture, const std::vector<double>& z, F
     }
   }
   if (!o.converged && kind != SearchedValue::VapourFraction) {
-    if (const std::optional<double> start =
-            equilibrium::firstCrossing(mixture, z.data(), kind, b.value, tUnknown, a.value, ws))
+    if (const std::optional<double> start = equilibrium::firstCrossing(mixture, z.data(), kind, b.value, tUnknown,
+                                                                       a.value, ws))
       o = equilibrium::searchState(mixture, z.data(), kind, b.value, tUnknown, a.value, *start, ws);
   }
   if (!o.converged) notConverged(a, b, o.iterations, o.residual);

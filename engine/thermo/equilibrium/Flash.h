@@ -22,8 +22,8 @@ struct FlashSpec {
 // Phase slots: 0 vapour, 1 first liquid, 2 second liquid (the one richer in water when
 // water is present, else the denser one).
 struct FlashPhase {
-  bool present = false;   // amount > 0, or the incipient phase at a bubble or dew point
-  double amount = 0;      // fraction of the feed (0 for an incipient or absent phase)
+  bool present = false;  // amount > 0, or the incipient phase at a bubble or dew point
+  double amount = 0;     // fraction of the feed (0 for an incipient or absent phase)
   Root root = Root::Vapour;
   std::vector<double> x;  // mole fractions, in the mixture's order (empty when absent)
 };

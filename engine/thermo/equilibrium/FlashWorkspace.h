@@ -69,6 +69,7 @@ struct FlashWorkspace {
   FlashWorkspace& operator=(const FlashWorkspace&) = delete;
   std::size_t n;
   int nPhases = 1;
+
  private:
   std::unique_ptr<double[]> pool_;  // declared before the buffers that point into it
  public:
@@ -98,7 +99,6 @@ struct FlashWorkspace {
 // converged: no specification can keep the engine busy for long.
 inline constexpr int kIterationBudget = 200000;
 inline bool budgetSpent(const FlashWorkspace& ws) { return ws.iterations > kIterationBudget; }
-
 
 void saveSplit(const FlashWorkspace& ws, Split& split);
 void loadSplit(const Split& split, FlashWorkspace& ws);

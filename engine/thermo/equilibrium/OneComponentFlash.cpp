@@ -57,30 +57,26 @@ double vapourPressure(const Mixture& mixture, std::size_t i, double T) {
 const char* pairName(FlashSpec a, FlashSpec b) {
   const bool t = a.type == SpecType::Temperature;
   switch (b.type) {
-    case SpecType::VapourFraction:
-      return t ? "T-VF" : "P-VF";
-    case SpecType::Enthalpy:
-      return t ? "T-H" : "P-H";
-    case SpecType::Entropy:
-      return "P-S";
-    default:
-      return "?";
+    case SpecType::VapourFraction: return t ? "T-VF" : "P-VF";
+    case SpecType::Enthalpy: return t ? "T-H" : "P-H";
+    case SpecType::Entropy: return "P-S";
+    default: return "?";
   }
 }
 
 [[noreturn]] void refuseAboveCritical(const Component& c, FlashSpec a) {
   if (a.type == SpecType::Temperature)
     invalidInput("a vapour fraction needs a liquid and a vapour, which " + c.name +
-                 " has only below its critical temperature Tc = " + formatNumber(c.tc) + " K; got T = " +
-                 formatNumber(a.value) + " K. Specify T and P, or P and H, instead");
+                 " has only below its critical temperature Tc = " + formatNumber(c.tc) +
+                 " K; got T = " + formatNumber(a.value) + " K. Specify T and P, or P and H, instead");
   invalidInput("a vapour fraction needs a liquid and a vapour, which " + c.name +
-               " has only below its critical pressure Pc = " + formatNumber(c.pc) + " Pa; got P = " +
-               formatNumber(a.value) + " Pa. Specify T and P, or P and H, instead");
+               " has only below its critical pressure Pc = " + formatNumber(c.pc) +
+               " Pa; got P = " + formatNumber(a.value) + " Pa. Specify T and P, or P and H, instead");
 }
 
 // The answer on the saturation line at (T, P), or nullopt for an H or S outside the dome.
-std::optional<FlashResult> atSaturation(const Mixture& mixture, const std::vector<double>& z, FlashSpec spec,
-                                        double T, double P) {
+std::optional<FlashResult> atSaturation(const Mixture& mixture, const std::vector<double>& z, FlashSpec spec, double T,
+                                        double P) {
   ValueWithDerivative hL, sL, hV, sV;
   mixture.enthalpyEntropy(T, P, z.data(), Root::Liquid, &hL, &sL);
   mixture.enthalpyEntropy(T, P, z.data(), Root::Vapour, &hV, &sV);

@@ -15,8 +15,8 @@ namespace zivare::thermo::equilibrium {
 namespace {
 
 // x, y from ln K (unnormalised, as the equations have them) and their sums.
-void compositions(const double* z, const double* lnK, double beta, std::size_t n, double* x, double* y,
-                  double& sx, double& sy) {
+void compositions(const double* z, const double* lnK, double beta, std::size_t n, double* x, double* y, double& sx,
+                  double& sy) {
   sx = sy = 0;
   for (std::size_t i = 0; i < n; ++i) {
     const double k = std::exp(lnK[i]);
@@ -30,8 +30,8 @@ void compositions(const double* z, const double* lnK, double beta, std::size_t n
 }  // namespace
 
 bool polishBoundary(const Mixture& mixture, const double* z, double beta, bool tUnknown, double& T, double& P,
-                    const double* lnKStart, Root vapourRoot, Root liquidRoot, int substitutionSteps,
-                    FlashWorkspace& ws, double* residual) {
+                    const double* lnKStart, Root vapourRoot, Root liquidRoot, int substitutionSteps, FlashWorkspace& ws,
+                    double* residual) {
   const std::size_t n = ws.n;
   double* lnK = ws.lnK.data();
   if (lnK != lnKStart) std::copy(lnKStart, lnKStart + n, lnK);

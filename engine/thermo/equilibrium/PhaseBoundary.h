@@ -11,7 +11,7 @@ namespace zivare::thermo::equilibrium {
 // successive substitution. On success fills ws with the two phases; false when it does not
 // converge or falls into the trivial solution.
 bool polishBoundary(const Mixture& mixture, const double* z, double beta, bool tUnknown, double& T, double& P,
-                    const double* lnKStart, Root vapourRoot, Root liquidRoot, int substitutionSteps,
-                    FlashWorkspace& ws, double* residual);
+                    const double* lnKStart, Root vapourRoot, Root liquidRoot, int substitutionSteps, FlashWorkspace& ws,
+                    double* residual);
 
 }  // namespace zivare::thermo::equilibrium

@@ -55,8 +55,7 @@ void slotsOf(const Mixture& mixture, double T, double P, const FlashWorkspace& w
     // Two liquids where water is present and both are liquid-like; in any mixture where
     // each alone would be called a liquid (a second liquid at low temperature is no vapour).
     bool bothLiquid = false;
-    if (mayFormTwoLiquids(mixture))
-      bothLiquid = identity(0).pip > 1 && identity(1).pip > 1;
+    if (mayFormTwoLiquids(mixture)) bothLiquid = identity(0).pip > 1 && identity(1).pip > 1;
     if (!bothLiquid) bothLiquid = lone(0) && lone(1);
     if (bothLiquid) {
       const bool firstHeavier = heavierLiquid(0, 1);

@@ -1,14 +1,13 @@
 #include "engine/thermo/equilibrium/PhaseSplit.h"
 
+#include <algorithm>
+#include <cmath>
+#include <utility>
 #include "engine/thermo/equilibrium/FlashWorkspace.h"
 #include "engine/thermo/equilibrium/LinearSolve.h"
 #include "engine/thermo/equilibrium/RachfordRice.h"
 #include "engine/thermo/equilibrium/SecondLiquid.h"
 #include "engine/thermo/equilibrium/ShiftedCholesky.h"
-#include <algorithm>
-#include <cmath>
-#include <utility>
-
 
 namespace zivare::thermo::equilibrium {
 
@@ -25,7 +24,9 @@ constexpr double kTinyAmount = 1e-13;   // a phase this small has vanished
 // terms are small, and differences of G down to about 1e-17 survive rounding -- next to a
 // critical point the steps change G by less than 1e-12.
 // Whether phase p's ln x are those of its present fractions.
-bool lnXCurrent(const PhaseWork& p) { return p.stableKnown && std::equal(p.x.begin(), p.x.end(), p.xEvaluated.begin()); }
+bool lnXCurrent(const PhaseWork& p) {
+  return p.stableKnown && std::equal(p.x.begin(), p.x.end(), p.xEvaluated.begin());
+}
 
 double gibbsEnergy(const FlashWorkspace& ws, const double* ref) {
   double g = 0;
@@ -114,8 +115,8 @@ bool isTrivial(const FlashWorkspace& ws) {
 // shifted step is short and G still falls beyond it: doubles the step from `saved` while G
 // keeps falling and the mole numbers stay below `most` times the step, and leaves the
 // split at the best one.
-void stretchStep(const Mixture& mixture, const double* z, double T, double P, const double* saved,
-                 const double* step, std::size_t m, double most, double& G, FlashWorkspace& ws) {
+void stretchStep(const Mixture& mixture, const double* z, double T, double P, const double* saved, const double* step,
+                 std::size_t m, double most, double& G, FlashWorkspace& ws) {
   double* moles = ws.moles.data();
   double best = 1;
   for (double lambda = 2; lambda <= most && lambda <= 1024; lambda *= 2) {

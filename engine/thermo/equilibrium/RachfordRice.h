@@ -18,7 +18,6 @@ bool rachfordRice2(const double* z, const double* K, std::size_t n, double& beta
 // A phase whose amount goes to zero stays at zero (the caller then drops it).
 inline constexpr int kMaxPhasesRR = 3;
 
-bool rachfordRiceMulti(const double* z, const double* K, std::size_t n, int p, double* beta,
-                       int* iterations = nullptr);
+bool rachfordRiceMulti(const double* z, const double* K, std::size_t n, int p, double* beta, int* iterations = nullptr);
 
 }  // namespace zivare::thermo::equilibrium

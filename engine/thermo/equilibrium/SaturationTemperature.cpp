@@ -47,8 +47,8 @@ double saturationTemperature(const Mixture& mixture, std::size_t i, double P, in
     if (next == y) break;  // the bracket is down to rounding without meeting the tolerance
     y = next;
   }
-  throw ThermoError(ThermoError::Kind::NotConverged, "the saturation temperature of " + c.name + " at P = " +
-                                                         formatNumber(P) + " Pa did not converge");
+  throw ThermoError(ThermoError::Kind::NotConverged,
+                    "the saturation temperature of " + c.name + " at P = " + formatNumber(P) + " Pa did not converge");
 }
 
 }  // namespace zivare::thermo::equilibrium

@@ -21,8 +21,8 @@ Sensitivity fixedSplitSensitivity(const Mixture& mixture, double T, double P, Fl
     ValueWithDerivative H, S;
     if (wrtT && p > 1) {
       // ln phi itself is discarded: the phase's own stay as they are.
-      ph.zOfDLnPhidT =
-          mixture.enthalpyEntropy(T, P, ph.x.data(), ph.root, &H, &S, ws.lnPhiTrial.data(), ph.dLnPhidT.data());
+      ph.zOfDLnPhidT = mixture.enthalpyEntropy(T, P, ph.x.data(), ph.root, &H, &S, ws.lnPhiTrial.data(),
+                                               ph.dLnPhidT.data());
       ph.dLnPhidTKnown = true;
     } else {
       mixture.enthalpyEntropy(T, P, ph.x.data(), ph.root, &H, &S);
@@ -70,16 +70,14 @@ void addReequilibration(const Mixture& mixture, const double* z, double T, doubl
   double* rhs = ws.sens.data();
   if (wrtT) {
     for (int k = 1; k < p; ++k)
-      for (std::size_t i = 0; i < n; ++i)
-        rhs[(k - 1) * n + i] = -(ws.phase[k].dLnPhidT[i] - ws.phase[0].dLnPhidT[i]);
+      for (std::size_t i = 0; i < n; ++i) rhs[(k - 1) * n + i] = -(ws.phase[k].dLnPhidT[i] - ws.phase[0].dLnPhidT[i]);
   } else {
     double* base = ws.lnPhiSaved.data();
     mixture.lnPhiIterate(T, P + h, ws.phase[0].x.data(), ws.phase[0].root, base);
     for (int k = 1; k < p; ++k) {
       mixture.lnPhiIterate(T, P + h, ws.phase[k].x.data(), ws.phase[k].root, ws.lnPhiTrial.data());
       for (std::size_t i = 0; i < n; ++i)
-        rhs[(k - 1) * n + i] =
-            -((ws.lnPhiTrial[i] - ws.phase[k].lnPhi[i]) - (base[i] - ws.phase[0].lnPhi[i])) / h;
+        rhs[(k - 1) * n + i] = -((ws.lnPhiTrial[i] - ws.phase[k].lnPhi[i]) - (base[i] - ws.phase[0].lnPhi[i])) / h;
     }
   }
   for (int k = 1; k < p; ++k)

@@ -11,8 +11,8 @@ namespace zivare::thermo::equilibrium {
 // re-equilibrating: from the Newton system, d(moles)/dX = -H^-1 d(ln f gaps)/dX.
 // H and S are those of the split itself, summed over phases as overallHS sums them.
 struct Sensitivity {
-  double H = 0, S = 0;                       // of the feed, J/mol and J/(mol K)
-  double dH = 0, dS = 0;                     // of the feed, J/(mol K) or J/(mol Pa) ...
+  double H = 0, S = 0;                     // of the feed, J/mol and J/(mol K)
+  double dH = 0, dS = 0;                   // of the feed, J/(mol K) or J/(mol Pa) ...
   std::array<double, kMaxPhases> dBeta{};  // of each phase's amount
 };
 Sensitivity sensitivity(const Mixture& mixture, const double* z, double T, double P, FlashWorkspace& ws, bool wrtT);

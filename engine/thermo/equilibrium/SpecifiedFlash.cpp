@@ -23,12 +23,9 @@ namespace {
 
 double toleranceFor(SearchedValue kind, double target, double T) {
   switch (kind) {
-    case SearchedValue::Enthalpy:
-      return 1e-10 * (std::fabs(target) + kGasConstant * T);
-    case SearchedValue::Entropy:
-      return 1e-10 * (std::fabs(target) + kGasConstant);
-    case SearchedValue::VapourFraction:
-      break;
+    case SearchedValue::Enthalpy: return 1e-10 * (std::fabs(target) + kGasConstant * T);
+    case SearchedValue::Entropy: return 1e-10 * (std::fabs(target) + kGasConstant);
+    case SearchedValue::VapourFraction: break;
   }
   return 1e-12;
 }
@@ -100,7 +97,7 @@ void requireInDomain(const Mixture& mixture, const double* z, FlashSpec a, Flash
 }
 
 SearchOutcome searchState(const Mixture& mixture, const double* z, SearchedValue kind, double target, bool tUnknown,
-                        double fixed, double guess, FlashWorkspace& ws) {
+                          double fixed, double guess, FlashWorkspace& ws) {
   const double ftol = toleranceFor(kind, target, tUnknown ? guess : fixed);
   Split& warm = ws.backup2;
   bool haveWarm = false, lastWarm = false, coldOnly = false, slopeKnown = false;

@@ -25,7 +25,7 @@ struct SearchOutcome {
 // target beyond what the domain's edge gives: ThermoError(OutsideDomain) naming the edge
 // and the value there.
 SearchOutcome searchState(const Mixture& mixture, const double* z, SearchedValue kind, double target, bool tUnknown,
-                        double fixed, double guess, FlashWorkspace& ws);
+                          double fixed, double guess, FlashWorkspace& ws);
 
 // A start for searchState where its own from `guess` stalls (H of a compressed liquid barely
 // depends on P, and may rise with it; H jumps where a phase boundary is crossed): the line is

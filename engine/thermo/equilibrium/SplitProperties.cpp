@@ -1,8 +1,8 @@
 #include "engine/thermo/equilibrium/SplitProperties.h"
 
-#include "engine/thermo/equilibrium/FlashWorkspace.h"
 #include <algorithm>
 #include <cmath>
+#include "engine/thermo/equilibrium/FlashWorkspace.h"
 
 namespace zivare::thermo::equilibrium {
 

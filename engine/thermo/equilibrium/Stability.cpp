@@ -1,11 +1,11 @@
 #include "engine/thermo/equilibrium/Stability.h"
 
+#include <algorithm>
+#include <cmath>
 #include "engine/thermo/equilibrium/FlashWorkspace.h"
 #include "engine/thermo/equilibrium/SecondLiquid.h"
 #include "engine/thermo/equilibrium/ShiftedCholesky.h"
 #include "engine/thermo/equilibrium/WilsonK.h"
-#include <algorithm>
-#include <cmath>
 
 namespace zivare::thermo::equilibrium {
 
@@ -16,15 +16,15 @@ namespace {
 // tm goes to zero in proportion to the distance, it may go nearer.
 constexpr double kUnstable = -1e-8;
 constexpr double kUnstableConverged = -1e-11;
-constexpr int kSubstitutionSteps = 15;  // then Newton's method, where substitution crawls
-constexpr double kStationary = 1e-10;   // converged: max |ln W_i + ln phi_i(w) - d_i|
-constexpr double kDecrement = 1e-14;    // converged: what a Newton step would still take off tm
+constexpr int kSubstitutionSteps = 15;    // then Newton's method, where substitution crawls
+constexpr double kStationary = 1e-10;     // converged: max |ln W_i + ln phi_i(w) - d_i|
+constexpr double kDecrement = 1e-14;      // converged: what a Newton step would still take off tm
 constexpr double kClearlyPositive = 0.1;  // tm of a trial that will not reach a negative one
 
 // tm and its gradient g_i = ln W_i + ln phi_i(w) - d_i at the trial ln W (present components
 // only), with the composition Jacobian of ln phi where `jac` is given. Returns max |g_i|.
-double trialState(const Mixture& mixture, Root trialRoot, double T, double P, const double* z, const double* d, const double* lnW,
-                  FlashWorkspace& ws, double* g, double* jac, double& tm, double& total) {
+double trialState(const Mixture& mixture, Root trialRoot, double T, double P, const double* z, const double* d,
+                  const double* lnW, FlashWorkspace& ws, double* g, double* jac, double& tm, double& total) {
   const std::size_t n = ws.n;
   double* x = ws.lnPhiSaved.data();
   total = 0;
@@ -53,8 +53,8 @@ double trialState(const Mixture& mixture, Root trialRoot, double T, double P, co
 // A Hessian that is not positive definite is shifted until it is; each step must lower tm
 // or the gradient. Works on ln W in place; scratch: the workspace's Newton buffers.
 // Returns true at a stationary point, with its tm.
-bool newtonStationary(const Mixture& mixture, Root trialRoot, double T, double P, const double* z, const double* d, double* lnW,
-                      FlashWorkspace& ws, double& tm, bool& trivial) {
+bool newtonStationary(const Mixture& mixture, Root trialRoot, double T, double P, const double* z, const double* d,
+                      double* lnW, FlashWorkspace& ws, double& tm, bool& trivial) {
   const std::size_t n = ws.n;
   double* jac = ws.hess.data();
   double* H = jac + n * n;
@@ -296,8 +296,8 @@ bool findInstability(const Mixture& mixture, double T, double P, const double* z
   return testTrials(mixture, T, P, z, root, ws, best, tmBest, thorough, nullptr);
 }
 
-bool findInstabilityBeside(const Mixture& mixture, double T, double P, const double* x, Root root,
-                           const double* other, FlashWorkspace& ws, double* best, double* tmBest) {
+bool findInstabilityBeside(const Mixture& mixture, double T, double P, const double* x, Root root, const double* other,
+                           FlashWorkspace& ws, double* best, double* tmBest) {
   return testTrials(mixture, T, P, x, root, ws, best, tmBest, false, other);
 }
 

@@ -39,7 +39,7 @@ bool findInstability(const Mixture& mixture, double T, double P, const double* z
 // findInstability (not thorough) of phase x of a converged split whose other phase is
 // `other`: a trial that reaches `other`, the tangent plane's other point of contact, ends
 // there as trivially as one that returns to x.
-bool findInstabilityBeside(const Mixture& mixture, double T, double P, const double* x, Root root,
-                           const double* other, FlashWorkspace& ws, double* best, double* tmBest);
+bool findInstabilityBeside(const Mixture& mixture, double T, double P, const double* x, Root root, const double* other,
+                           FlashWorkspace& ws, double* best, double* tmBest);
 
 }  // namespace zivare::thermo::equilibrium

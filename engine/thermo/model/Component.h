@@ -8,14 +8,14 @@
 namespace zivare::thermo {
 
 struct Component {
-  long casInt = 0;        // CAS digits as an integer: the database key
-  std::string cas;        // with hyphens
+  long casInt = 0;  // CAS digits as an integer: the database key
+  std::string cas;  // with hyphens
   std::string name;
   std::string formula;
   double mw = 0;          // g/mol
   double tc = 0, pc = 0;  // K, Pa
   double omega = 0;
-  std::array<double, 5> cp{};  // ideal-gas Cp/R = a0 + a1 T + ... + a4 T^4
+  std::array<double, 5> cp{};     // ideal-gas Cp/R = a0 + a1 T + ... + a4 T^4
   double cpTmin = 0, cpTmax = 0;  // K: the range the Cp polynomial was fitted over
   // K: the temperatures the model answers for this component (Domain.cpp derives them from
   // the fit's range when the database is read).

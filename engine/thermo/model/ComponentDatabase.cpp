@@ -17,8 +17,8 @@ ComponentDatabase::ComponentDatabase() {
   const std::size_t cas = table.column("cas"), casInt = table.column("cas_int"), name = table.column("name"),
                     formula = table.column("formula"), mw = table.column("mw"), tc = table.column("tc"),
                     pc = table.column("pc"), omega = table.column("omega");
-  const std::size_t cp[5] = {table.column("cp_a0"), table.column("cp_a1"), table.column("cp_a2"),
-                             table.column("cp_a3"), table.column("cp_a4")};
+  const std::size_t cp[5] = {table.column("cp_a0"), table.column("cp_a1"), table.column("cp_a2"), table.column("cp_a3"),
+                             table.column("cp_a4")};
   const std::size_t cpTmin = table.column("cp_tmin"), cpTmax = table.column("cp_tmax");
   components_.reserve(table.rows());
   for (std::size_t r = 0; r < table.rows(); ++r) {

@@ -38,8 +38,7 @@ CsvTable::CsvTable(const char* text, std::string what) : what_(std::move(what)) 
     }
     if (fields.size() != header_.size())
       throw std::runtime_error(what_ + ": row " + std::to_string(rows_.size() + 1) + " has " +
-                               std::to_string(fields.size()) + " fields, the header " +
-                               std::to_string(header_.size()));
+                               std::to_string(fields.size()) + " fields, the header " + std::to_string(header_.size()));
     rows_.push_back(std::move(fields));
   }
 }

@@ -12,10 +12,15 @@ double CubicForm::alphaSlope(double omega) const {
 }
 
 const CubicForm& cubicForm(EosKind kind) {
-  static const CubicForm pr{2.0, -1.0, 0.4572355289213821893834601962251837888504,
-                            0.0777960739038884559718447100373331839711, std::sqrt(8.0), EosKind::PR78};
-  static const CubicForm srk{1.0, 0.0, 0.4274802335403414043909906940611707345513,
-                             0.08664034996495772158907020242607611685675, 1.0, EosKind::SRK};
+  static const CubicForm pr{2.0,
+                            -1.0,
+                            0.4572355289213821893834601962251837888504,
+                            0.0777960739038884559718447100373331839711,
+                            std::sqrt(8.0),
+                            EosKind::PR78};
+  static const CubicForm srk{
+      1.0, 0.0,         0.4274802335403414043909906940611707345513, 0.08664034996495772158907020242607611685675,
+      1.0, EosKind::SRK};
   return kind == EosKind::SRK ? srk : pr;
 }
 

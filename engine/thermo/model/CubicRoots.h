@@ -4,7 +4,7 @@
 namespace zivare::thermo {
 
 struct CubicRoots {
-  int count = 0;        // 1 or 3 real roots
+  int count = 0;            // 1 or 3 real roots
   double z[3] = {0, 0, 0};  // ascending
 };
 

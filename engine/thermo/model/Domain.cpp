@@ -59,15 +59,14 @@ void checkTemperatureInDomain(const Mixture& m, const double* x, double T) {
   const Component& c = m.component(below ? d.TminFrom : d.TmaxFrom);
   invalidInput("temperature " + formatNumber(T) + " K is outside the model's domain for these components, " +
                formatNumber(d.Tmin) + " to " + formatNumber(d.Tmax) + " K: its " + (below ? "lower" : "upper") +
-               " end is set by " + c.name + ", whose ideal-gas heat capacity is fitted over " +
-               formatNumber(c.cpTmin) + " to " + formatNumber(c.cpTmax) + " K; give a temperature inside it");
+               " end is set by " + c.name + ", whose ideal-gas heat capacity is fitted over " + formatNumber(c.cpTmin) +
+               " to " + formatNumber(c.cpTmax) + " K; give a temperature inside it");
 }
 
 void checkPressureInDomain(double P) {
   if (P >= kMinPressure && P <= kMaxPressure) return;
   invalidInput("pressure " + formatNumber(P) + " Pa is outside the model's domain, " + formatNumber(kMinPressure) +
-               " to " + formatNumber(kMaxPressure) +
-               " Pa; give a pressure inside it");
+               " to " + formatNumber(kMaxPressure) + " Pa; give a pressure inside it");
 }
 
 }  // namespace zivare::thermo

@@ -7,14 +7,11 @@ namespace zivare::thermo {
 
 Root rootOfPhase(int phase) {
   switch (phase) {
-    case 0:
-      return Root::Vapour;
+    case 0: return Root::Vapour;
     case 1:
-    case 2:
-      return Root::Liquid;
+    case 2: return Root::Liquid;
     default:
-      invalidInput("phase must be 0 (vapour), 1 (first liquid) or 2 (second liquid), got " +
-                   std::to_string(phase));
+      invalidInput("phase must be 0 (vapour), 1 (first liquid) or 2 (second liquid), got " + std::to_string(phase));
   }
 }
 
@@ -46,8 +43,7 @@ Mixture::Mixture(const PropertyPackage& package, std::vector<const Component*> c
     sSlope_[i] = sqrtAc * m_[i] / std::sqrt(c->tc);
     for (int k = 0; k < 5; ++k) cpPoly_[5 * i + k] = c->cp[k];
     mw_[i] = c->mw;
-    for (std::size_t j = 0; j < n; ++j)
-      oneMinusKij_[i * n + j] = 1.0 - package.kij(c->casInt, components_[j]->casInt);
+    for (std::size_t j = 0; j < n; ++j) oneMinusKij_[i * n + j] = 1.0 - package.kij(c->casInt, components_[j]->casInt);
   }
 }
 
@@ -128,17 +124,15 @@ void MixtureModel::mix(const Mixture& m, double T, double P, const double* xIn, 
 }
 
 double MixtureModel::gibbsDeparture(const CubicForm& f, double A, double B, double Z) {
-  return Z - 1.0 - std::log(Z - B) - A / (B * f.s) * std::log((2.0 * Z + B * (f.u + f.s)) / (2.0 * Z + B * (f.u - f.s)));
+  return Z - 1.0 - std::log(Z - B) -
+         A / (B * f.s) * std::log((2.0 * Z + B * (f.u + f.s)) / (2.0 * Z + B * (f.u - f.s)));
 }
 
 double MixtureModel::chooseRoot(const Mixture& m, const MixingState& st, Root root) {
   switch (root) {
-    case Root::Vapour:
-      return st.roots.vapour;
-    case Root::Liquid:
-      return st.roots.liquid;
-    case Root::Stable:
-      break;
+    case Root::Vapour: return st.roots.vapour;
+    case Root::Liquid: return st.roots.liquid;
+    case Root::Stable: break;
   }
   if (!st.roots.distinct) return st.roots.vapour;
   const double gV = gibbsDeparture(*m.form_, st.A, st.B, st.roots.vapour);
@@ -217,8 +211,8 @@ Root Mixture::stableRoot(double T, double P, const double* x, double* Z, double*
   return rootOf(st, Zs);
 }
 
-double Mixture::lnPhi(double T, double P, const double* x, Root root, double* lnPhi, double* dLnPhidT,
-                      double* dLnPhidn, Root* rootTaken) const {
+double Mixture::lnPhi(double T, double P, const double* x, Root root, double* lnPhi, double* dLnPhidT, double* dLnPhidn,
+                      Root* rootTaken) const {
   checkTemperature(T);
   checkPressure(P);
   checkComposition(*this, x);

@@ -93,8 +93,8 @@ class Mixture {
 
   // The same with ln phi and d ln phi / dT of the phase on that root (as lnPhiIterate gives
   // them), from the one mixing evaluation; returns Z.
-  double enthalpyEntropy(double T, double P, const double* x, Root root, ValueWithDerivative* H,
-                         ValueWithDerivative* S, double* lnPhi, double* dLnPhidT) const;
+  double enthalpyEntropy(double T, double P, const double* x, Root root, ValueWithDerivative* H, ValueWithDerivative* S,
+                         double* lnPhi, double* dLnPhidT) const;
 
   // The phase identification parameter of one phase with its volume and covolume.
   PhaseIdentity phaseIdentity(double T, double P, const double* x, Root root) const;

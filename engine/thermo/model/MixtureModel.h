@@ -63,8 +63,7 @@ class MixtureModel {
 
   // ln phi_i (and d/dT when K = 1) of every component.
   template <int K>
-  static void lnPhi(const Mixture& m, const MixingState& st, const RootJets<K>& r, double* values,
-                    double* derivatives);
+  static void lnPhi(const Mixture& m, const MixingState& st, const RootJets<K>& r, double* values, double* derivatives);
 
   // d ln phi_i / d n_j at constant T and P for one mole in all (n x n, row-major).
   static void lnPhiCompositionJacobian(const Mixture& m, const MixingState& st, double Z, double* jac);

@@ -5,7 +5,7 @@
 namespace zivare::thermo {
 
 inline constexpr double kGasConstant = 8.31446261815324;  // J/(mol K)
-inline constexpr double kReferenceT = 298.15;              // K
-inline constexpr double kReferenceP = 101325.0;            // Pa
+inline constexpr double kReferenceT = 298.15;             // K
+inline constexpr double kReferenceP = 101325.0;           // Pa
 
 }  // namespace zivare::thermo

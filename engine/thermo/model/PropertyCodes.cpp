@@ -64,16 +64,11 @@ ValueWithDerivative bulkProperty(const Mixture& m, int code, Root root, double T
   }
   const BulkJets<1> j = MixtureModel::bulk<1>(m, st, Z0, code == kGibbsEnergy || code == kEntropy);
   switch (code) {
-    case kEnthalpy:
-      return {j.H.value(), j.H.derivative()};
-    case kGibbsEnergy:
-      return {j.H.value() - T * j.S.value(), -j.S.value()};
-    case kEntropy:
-      return {j.S.value(), j.S.derivative()};
-    case kVolume:
-      return {j.V.value(), j.V.derivative()};
-    default:
-      return {j.Z.value(), j.Z.derivative()};
+    case kEnthalpy: return {j.H.value(), j.H.derivative()};
+    case kGibbsEnergy: return {j.H.value() - T * j.S.value(), -j.S.value()};
+    case kEntropy: return {j.S.value(), j.S.derivative()};
+    case kVolume: return {j.V.value(), j.V.derivative()};
+    default: return {j.Z.value(), j.Z.derivative()};
   }
 }
 
@@ -143,12 +138,9 @@ ValueWithDerivative Mixture::pureProperty(int code, int phase, double T, double 
   Jet<1> H, S;
   MixtureModel::idealGas<1>(*this, st, H, S);
   switch (code) {
-    case kIdealGasEnthalpy:
-      return {1000.0 * H.value(), 1000.0 * H.derivative()};
-    case kIdealGasEntropy:
-      return {1000.0 * S.value(), 1000.0 * S.derivative()};
-    default:
-      return {1000.0 * (H.value() - T * S.value()), -1000.0 * S.value()};
+    case kIdealGasEnthalpy: return {1000.0 * H.value(), 1000.0 * H.derivative()};
+    case kIdealGasEntropy: return {1000.0 * S.value(), 1000.0 * S.derivative()};
+    default: return {1000.0 * (H.value() - T * S.value()), -1000.0 * S.value()};
   }
 }
 

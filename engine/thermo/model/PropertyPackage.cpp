@@ -15,7 +15,9 @@ long casDigits(const std::string& cas) {
   return v;
 }
 
-std::array<long, 2> orderedPair(long a, long b) { return a < b ? std::array<long, 2>{a, b} : std::array<long, 2>{b, a}; }
+std::array<long, 2> orderedPair(long a, long b) {
+  return a < b ? std::array<long, 2>{a, b} : std::array<long, 2>{b, a};
+}
 
 }  // namespace
 

@@ -13,7 +13,7 @@ enum class EosKind { PR78, SRK };
 class PropertyPackage {
  public:
   static const PropertyPackage* find(const std::string& name);  // "PR", "SRK"; nullptr otherwise
-  static std::vector<std::string> names();                       // the known names, for messages
+  static std::vector<std::string> names();                      // the known names, for messages
   const std::string& name() const { return name_; }
   EosKind kind() const { return kind_; }
   double kij(long casA, long casB) const;  // symmetric, 0 where the table has none

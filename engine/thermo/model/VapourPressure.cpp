@@ -7,7 +7,7 @@ namespace zivare::thermo {
 namespace {
 
 struct PureRoots {
-  bool two = false;      // both a liquid and a vapour root
+  bool two = false;         // both a liquid and a vapour root
   bool vapourLike = false;  // with one root: true when it is the vapour branch
   double zL = 0, zV = 0;
 };
@@ -50,25 +50,33 @@ double MixtureModel::vapourPressure(const Mixture& m, std::size_t i, double T, d
     const PureRoots r = pureRoots(f, A, B);
     double next;
     if (!r.two) {
-      if (r.vapourLike) lo = lnP;
-      else hi = lnP;
+      if (r.vapourLike)
+        lo = lnP;
+      else
+        hi = lnP;
       next = std::isfinite(lo) ? 0.5 * (lo + hi) : lnP - 1.0;
     } else {
       const double g = MixtureModel::gibbsDeparture(f, A, B, r.zV) - MixtureModel::gibbsDeparture(f, A, B, r.zL);
-      if (g > 0) hi = lnP;
-      else lo = lnP;
+      if (g > 0)
+        hi = lnP;
+      else
+        lo = lnP;
       const double step = g / (r.zV - r.zL);
       next = lnP - step;
       if (converged || g == 0.0) {
         // Clapeyron: dP/dT = (H_V - H_L) / (T (V_V - V_L)); only the departures differ.
         const double vV = r.zV * RT / P, vL = r.zL * RT / P;
-        auto J = [&](double V) { return std::log((2.0 * V + b * (f.u - f.s)) / (2.0 * V + b * (f.u + f.s))) / (b * f.s); };
+        auto J = [&](double V) {
+          return std::log((2.0 * V + b * (f.u - f.s)) / (2.0 * V + b * (f.u + f.s))) / (b * f.s);
+        };
         const double dH = P * (vV - vL) + (a - T * da) * (J(vV) - J(vL));
         if (dPdT) *dPdT = dH / (T * (vV - vL));
         return P;
       }
-      if (std::fabs(step) < 1e-11) converged = true;
-      else if (!(next > lo && next < hi)) next = std::isfinite(lo) ? 0.5 * (lo + hi) : lnP - 1.0;
+      if (std::fabs(step) < 1e-11)
+        converged = true;
+      else if (!(next > lo && next < hi))
+        next = std::isfinite(lo) ? 0.5 * (lo + hi) : lnP - 1.0;
     }
     lnP = next;
   }
