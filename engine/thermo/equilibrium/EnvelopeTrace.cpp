@@ -88,6 +88,7 @@ class Tracer {
   void criticalByDirectCalculation(const std::vector<double>& a, const std::vector<double>& b);
   // From the converged X, converged points with ln K_j stepped to `target` (same sign).
   bool approach(std::vector<double>& X, std::size_t j, double target);
+  bool polish(std::vector<double>& X, std::size_t j);
   // The stationary point of X[which] between the converged points a and b, with X[param]
   // specified: regula falsi (Illinois) on dX[which]/dX[param].
   bool refineStationary(std::vector<double> a, std::vector<double> b, std::size_t which, std::size_t param,
@@ -241,7 +242,7 @@ bool Tracer::approach(std::vector<double>& X, std::size_t j, double target) {
   std::vector<double> v;
   for (int step = 0; step < 40; ++step) {
     const double gap = target - X[j];
-    if (gap == 0) return true;
+    if (gap == 0) return polish(X, j);
     const double move = std::fabs(gap) <= std::fabs(X[j]) / 2 ? gap : std::copysign(std::fabs(X[j]) / 2, gap);
     if (!c_.sensitivity(X, j, v)) return false;
     for (std::size_t i = 0; i < X.size(); ++i) X[i] += v[i] * move;
@@ -251,6 +252,17 @@ bool Tracer::approach(std::vector<double>& X, std::size_t j, double target) {
     if (!ok) return false;
   }
   return false;
+}
+
+bool Tracer::polish(std::vector<double>& X, std::size_t j) {
+  // The corrector stops at a residual of 1e-10; beside the critical point its system is
+  // nearly singular and carries that residual into X magnified by about 1 / ln K^2 (1e-6
+  // at ln K = 0.01), which the extrapolation would carry on. More Newton steps take the
+  // residual to rounding level; a polish that fails keeps the converged point.
+  std::vector<double> polished = X;
+  int iterations;
+  if (c_.solve(polished, j, 4, iterations)) X = polished;
+  return true;
 }
 
 void Tracer::azeotrope(const std::vector<double>& a, const std::vector<double>& b) {
