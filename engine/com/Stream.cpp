@@ -120,7 +120,7 @@ HRESULT Stream::GetPhaseValue(LONG code, LONG phase, double* value) {
                         " is not a phase value; the codes are 3, 4, 5, 6, 7, 8, 11");
     }
     const thermo::FlashPhase& p = presentPhase(phase);
-    const thermo::PhaseState s = solvedMixture_->phase(result_->T, result_->P, p.x.data(), p.root);
+    const thermo::PhaseState s = solvedMixture_->bulkPhase(result_->T, result_->P, p.x.data(), p.root);
     if (!std::isfinite(s.*field))
       throw thermo::ThermoError(thermo::ThermoError::Kind::InvalidInput,
                                 "property code " + std::to_string(code) + " of phase " + std::to_string(phase) +

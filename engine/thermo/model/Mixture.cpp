@@ -141,6 +141,14 @@ double MixtureModel::chooseRoot(const Mixture& m, const MixingState& st, Root ro
 }
 
 PhaseState Mixture::phase(double T, double P, const double* x, Root root) const {
+  return phaseState(T, P, x, root, true);
+}
+
+PhaseState Mixture::bulkPhase(double T, double P, const double* x, Root root) const {
+  return phaseState(T, P, x, root, false);
+}
+
+PhaseState Mixture::phaseState(double T, double P, const double* x, Root root, bool withFugacities) const {
   checkTemperature(T);
   checkPressure(P);
   checkComposition(*this, x);
@@ -171,11 +179,12 @@ PhaseState Mixture::phase(double T, double P, const double* x, Root root) const 
   out.dGdT = G.derivative();
   out.dCpdT = cp.derivative();
   out.dSpeedOfSounddT = w.derivative();
+  out.twoRoots = st.roots.distinct;
+  if (!withFugacities) return out;
   out.lnPhi.resize(size());
   out.dLnPhidT.resize(size());
   const RootJets<1> r = MixtureModel::rootJets<1>(*this, st, Z0);
   MixtureModel::lnPhi<1>(*this, st, r, out.lnPhi.data(), out.dLnPhidT.data());
-  out.twoRoots = st.roots.distinct;
   return out;
 }
 

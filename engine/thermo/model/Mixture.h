@@ -64,6 +64,9 @@ class Mixture {
 
   // Full state of one phase. x need not be normalised: only the ratios matter.
   PhaseState phase(double T, double P, const double* x, Root root) const;
+  // The same without the fugacity coefficients (lnPhi and dLnPhidT left empty): the bulk
+  // values, to the bit as phase() gives them, with no allocation.
+  PhaseState bulkPhase(double T, double P, const double* x, Root root) const;
 
   // ln phi_i and, where the pointers are given, d ln phi_i / dT and the composition
   // Jacobian d ln phi_i / d n_j (n x n, row-major, for one mole in all) -- the lean
@@ -118,6 +121,7 @@ class Mixture {
 
  private:
   friend class MixtureModel;
+  PhaseState phaseState(double T, double P, const double* x, Root root, bool withFugacities) const;
   double lnPhiOfMixing(double T, double P, const double* x, Root root, double* lnPhi, double* dLnPhidT,
                        double* dLnPhidn, Root* rootTaken, StableRoot* stable = nullptr) const;
   const PropertyPackage* package_;
