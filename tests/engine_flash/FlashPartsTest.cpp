@@ -1,11 +1,13 @@
 // The flash's building blocks and its refusals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <limits>
 #include <string>
 
+#include "engine/thermo/equilibrium/FlashScratch.h"
 #include "engine/thermo/equilibrium/FlashTP.h"
 #include "engine/thermo/equilibrium/MonotoneRoot.h"
 #include "engine/thermo/equilibrium/RachfordRice.h"
@@ -378,6 +380,37 @@ TEST(FlashBoundary, BubblePointGivesTheIncipientVapour) {
   EXPECT_FALSE(r.phases[2].present);
   // The vapour is richer in benzene (the lightest) than the feed.
   EXPECT_GT(r.phases[0].x[0], rm.z[0]);
+}
+
+// A flash begun while its thread's scratch is in use (as a flash made from inside another
+// would be) works in scratch of its own: what the other flash wrote stays, and the answer is
+// the one a flash on the thread's own scratch gives.
+TEST(FlashScratch, AFlashInsideAnotherLeavesItsScratchAlone) {
+  const auto& rm = flashtest::referenceFeed("ng10", "PR78");
+  const FlashSpec T{SpecType::Temperature, 220}, P{SpecType::Pressure, 5e6};
+  const FlashResult alone = flash(*rm.mixture, rm.z, T, P);
+  ASSERT_TRUE(alone.phases[0].present && alone.phases[1].present);
+
+  FlashScratch outer(rm.z.size());
+  FlashWorkspace& ws = outer.workspace();
+  constexpr double kMark = -1234.5;
+  std::vector<Doubles*> written = {&ws.K, &ws.hess, &ws.backup.x[0], &ws.predicted.x[2]};
+  for (PhaseWork& p : ws.phase) written.insert(written.end(), {&p.x, &p.lnPhi, &p.jac});
+  for (Doubles* d : written) std::fill(d->begin(), d->end(), kMark);
+  std::fill(ws.pivots.begin(), ws.pivots.end(), -7);
+  outer.feed().assign(rm.z.size(), kMark);
+
+  const FlashResult inner = flash(*rm.mixture, rm.z, T, P);
+  for (std::size_t k = 0; k < inner.phases.size(); ++k) {
+    EXPECT_EQ(inner.phases[k].present, alone.phases[k].present) << "phase " << k;
+    EXPECT_EQ(inner.phases[k].amount, alone.phases[k].amount) << "phase " << k;
+    EXPECT_EQ(inner.phases[k].x, alone.phases[k].x) << "phase " << k;
+  }
+  EXPECT_EQ(inner.H, alone.H);
+  EXPECT_EQ(inner.S, alone.S);
+  for (const Doubles* d : written) EXPECT_TRUE(std::all_of(d->begin(), d->end(), [](double v) { return v == kMark; }));
+  EXPECT_TRUE(std::all_of(ws.pivots.begin(), ws.pivots.end(), [](int v) { return v == -7; }));
+  EXPECT_EQ(outer.feed(), std::vector<double>(rm.z.size(), kMark));
 }
 
 }  // namespace

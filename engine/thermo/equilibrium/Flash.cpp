@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/thermo/equilibrium/BoundarySearch.h"
+#include "engine/thermo/equilibrium/FlashScratch.h"
 #include "engine/thermo/equilibrium/FlashTP.h"
 #include "engine/thermo/equilibrium/FlashWorkspace.h"
 #include "engine/thermo/equilibrium/OneComponentFlash.h"
@@ -69,7 +70,8 @@ void checkValue(const FlashSpec& s) {
     invalid("vapour fraction must lie between 0 and 1, got " + formatNumber(s.value));
 }
 
-std::vector<double> checkedFeed(const Mixture& mixture, const std::vector<double>& z) {
+// The feed normalised, into `out` (the flash's kept room for it).
+void checkedFeed(const Mixture& mixture, const std::vector<double>& z, std::vector<double>& out) {
   if (z.size() != mixture.size())
     invalid("feed has " + std::to_string(z.size()) + " mole fractions but the mixture has " +
             std::to_string(mixture.size()) + " components");
@@ -81,9 +83,8 @@ std::vector<double> checkedFeed(const Mixture& mixture, const std::vector<double
     sum += z[i];
   }
   if (!(sum > 0)) invalid("feed mole fractions sum to zero; give at least one positive fraction");
-  std::vector<double> out(z);
+  out.assign(z.begin(), z.end());
   for (double& v : out) v /= sum;
-  return out;
 }
 
 [[noreturn]] void notConverged(FlashSpec a, FlashSpec b, int iterations, const std::string& why) {
@@ -153,12 +154,14 @@ FlashResult flash(const Mixture& mixture, const std::vector<double>& zIn, FlashS
     invalid(std::string("flash specification pair ") + specName(first.type) + "-" + specName(second.type) +
             " is not supported; use T-P, P-H, P-S, P-VF, T-VF or T-H");
   // The feed's fractions need not sum to one: the answer is that of the normalised feed.
-  const std::vector<double> z = checkedFeed(mixture, zIn);
+  equilibrium::FlashScratch scratch(mixture.size());
+  std::vector<double>& z = scratch.feed();
+  checkedFeed(mixture, zIn, z);
   equilibrium::requireInDomain(mixture, z.data(), a, b);
   // One component at saturation: outside the try below, so that its refusal of a vapour
   // fraction above the critical point stays an invalid input.
   if (std::optional<FlashResult> one = equilibrium::flashOneComponent(mixture, z, a, b)) return *std::move(one);
-  equilibrium::FlashWorkspace ws(mixture.size());
+  equilibrium::FlashWorkspace& ws = scratch.workspace();
   try {
     return solveChecked(mixture, z, a, b, ws);
   } catch (const Refused& r) {

@@ -5,32 +5,33 @@
 #include <array>
 #include <cstddef>
 #include <memory>
-#include <vector>
 #include "engine/thermo/model/Mixture.h"
 
 namespace zivare::thermo::equilibrium {
 
 inline constexpr int kMaxPhases = 3;
 
-// A run of doubles inside the workspace's one allocation, used like a vector of fixed size.
-class Doubles {
+// A run of values inside the workspace's one allocation, used like a vector of fixed size.
+template <class T>
+class Run {
  public:
-  Doubles() = default;
-  Doubles(double* p, std::size_t n) : p_(p), n_(n) {}
-  double* data() { return p_; }
-  const double* data() const { return p_; }
-  double* begin() { return p_; }
-  double* end() { return p_ + n_; }
-  const double* begin() const { return p_; }
-  const double* end() const { return p_ + n_; }
-  double& operator[](std::size_t i) { return p_[i]; }
-  const double& operator[](std::size_t i) const { return p_[i]; }
+  Run() = default;
+  Run(T* p, std::size_t n) : p_(p), n_(n) {}
+  T* data() { return p_; }
+  const T* data() const { return p_; }
+  T* begin() { return p_; }
+  T* end() { return p_ + n_; }
+  const T* begin() const { return p_; }
+  const T* end() const { return p_ + n_; }
+  T& operator[](std::size_t i) { return p_[i]; }
+  const T& operator[](std::size_t i) const { return p_[i]; }
   std::size_t size() const { return n_; }
 
  private:
-  double* p_ = nullptr;
+  T* p_ = nullptr;
   std::size_t n_ = 0;
 };
+using Doubles = Run<double>;
 
 // One phase of a split: amount (fraction of feed), mole fractions, the EOS root it is on
 // and what the last evaluation left (ln phi, its T derivative, composition Jacobian).
@@ -61,10 +62,14 @@ struct Split {
 };
 
 // Buffers for one flash, sized once for the mixture and reused by every iteration. The
-// buffers of doubles, the kept splits' compositions among them, share one allocation: a
-// flash that ends at its stability test costs little more than the test.
+// buffers, the kept splits' compositions and the pivots among them, share one allocation:
+// a flash that ends at its stability test costs little more than the test. The allocation
+// is the workspace's own, or storage its maker keeps (a thread's, from flash to flash).
 struct FlashWorkspace {
   explicit FlashWorkspace(std::size_t n);
+  // Laid out in `storage` of storageDoubles(n) doubles, which outlives the workspace.
+  FlashWorkspace(std::size_t n, double* storage);
+  static std::size_t storageDoubles(std::size_t n);
   FlashWorkspace(const FlashWorkspace&) = delete;
   FlashWorkspace& operator=(const FlashWorkspace&) = delete;
   std::size_t n;
@@ -83,7 +88,7 @@ struct FlashWorkspace {
   Doubles lnPhiTested;
   double zTested = 0;
   Root rootTested = Root::Vapour;
-  std::vector<int> pivots;
+  Run<int> pivots;
   Split backup;   // a converged split kept while a larger one is tried
   Split backup2;  // the outer loop's last split, the next T-P flash's start
   // d(mole numbers)/dT of backup2's phases 1.. (phase 0 takes the rest), as a vapour
