@@ -14,11 +14,11 @@ HRESULT Flash::Solve(LONG type1, VARIANT value1, LONG type2, VARIANT value2, bre
     const thermo::FlashSpec first{static_cast<thermo::SpecType>(type1), numberOfVariant(value1, "first value")};
     const thermo::FlashSpec second{static_cast<thermo::SpecType>(type2), numberOfVariant(value2, "second value")};
     std::shared_ptr<const thermo::Mixture> mixture = s->mixtureToFlash();
-    thermo::FlashResult result = thermo::flash(*mixture, s->feed(), first, second);
-    const int solvedIn = result.iterations;
-    // Moved into the stream, not copied: a flash's phases are not allocated twice.
-    s->keepResult(std::move(mixture), std::move(result));
-    if (iterations) *iterations = solvedIn;
+    // Into the stream's own result: the phases' compositions take the room the last one left.
+    thermo::FlashResult& result = s->resultRoom();
+    thermo::flash(*mixture, s->feed(), first, second, result);
+    s->keepResult(std::move(mixture));
+    if (iterations) *iterations = result.iterations;
   });
 }
 

@@ -20,15 +20,22 @@ const char* phaseName(LONG phase) {
   }
 }
 
+// The result room of the last stream released on this thread, for the next stream made: a
+// stream made for one flash then allocates nothing for its answer's compositions.
+thread_local thermo::FlashResult releasedResultRoom;
+
 }  // namespace
+
+Stream::Stream() : result_(std::move(releasedResultRoom)) {}
+
+Stream::~Stream() { releasedResultRoom = std::move(result_); }
 
 HRESULT Stream::PutEnvironment(bre::IBreEnvironment* environment) {
   return guarded(Operation::PutEnvironment, kSource, bre::IID_IBreStream, [&] {
     kovax::ComPtr<Environment> env = implementationOf<Environment>(environment, "environment");
     environment_ = env->state();
     feed_.clear();
-    result_.reset();
-    solvedMixture_.reset();
+    forgetResult();
   });
 }
 
@@ -50,8 +57,7 @@ HRESULT Stream::PutComposition(LONG basis, SAFEARRAY** fractions) {
     }
     if (!(sum > 0)) invalidArgument("the mole fractions sum to 0; at least one must be above zero");
     feed_.assign(x.data(), x.data() + components.size());
-    result_.reset();
-    solvedMixture_.reset();
+    forgetResult();
   });
 }
 
@@ -64,14 +70,14 @@ std::shared_ptr<const thermo::Mixture> Stream::mixtureToFlash() {
   return environment_->mixture();
 }
 
-void Stream::keepResult(std::shared_ptr<const thermo::Mixture> mixture, thermo::FlashResult&& result) {
+void Stream::keepResult(std::shared_ptr<const thermo::Mixture> mixture) {
   solvedMixture_ = std::move(mixture);
-  result_ = std::move(result);
+  solved_ = true;
 }
 
 const thermo::FlashResult& Stream::solved() const {
-  if (!result_) throw EngineError(kNotSolved, "the stream has not been flashed: call Solve first");
-  return *result_;
+  if (!solved_) throw EngineError(kNotSolved, "the stream has not been flashed: call Solve first");
+  return result_;
 }
 
 const thermo::FlashPhase& Stream::presentPhase(LONG phase) const {
@@ -120,7 +126,7 @@ HRESULT Stream::GetPhaseValue(LONG code, LONG phase, double* value) {
                         " is not a phase value; the codes are 3, 4, 5, 6, 7, 8, 11");
     }
     const thermo::FlashPhase& p = presentPhase(phase);
-    const thermo::PhaseState s = solvedMixture_->bulkPhase(result_->T, result_->P, p.x.data(), p.root);
+    const thermo::PhaseState s = solvedMixture_->bulkPhase(result_.T, result_.P, p.x.data(), p.root);
     if (!std::isfinite(s.*field))
       throw thermo::ThermoError(thermo::ThermoError::Kind::InvalidInput,
                                 "property code " + std::to_string(code) + " of phase " + std::to_string(phase) +

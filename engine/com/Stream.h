@@ -2,7 +2,6 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include "engine/com/EngineObject.h"
@@ -14,6 +13,9 @@ namespace zivare::com {
 class Stream final : public ComObject<Stream, bre::IBreStream, ObjectClass::Stream> {
  public:
   static constexpr IID kImplementationIid = privateIid(0x0A);
+
+  Stream();
+  ~Stream() override;
 
   ZIVARE_UNUSED_SLOT(7)
   ZIVARE_UNUSED_SLOT(8)
@@ -30,10 +32,13 @@ class Stream final : public ComObject<Stream, bre::IBreStream, ObjectClass::Stre
   std::shared_ptr<const thermo::Mixture> mixtureToFlash();
   const std::vector<double>& feed() const { return feed_; }
   void forgetResult() {
-    result_.reset();
+    solved_ = false;
     solvedMixture_.reset();
   }
-  void keepResult(std::shared_ptr<const thermo::Mixture> mixture, thermo::FlashResult&& result);
+  // Where a flash writes its result, after forgetResult: the last result's room, kept.
+  thermo::FlashResult& resultRoom() { return result_; }
+  // The result written to resultRoom() is the stream's, solved on `mixture`.
+  void keepResult(std::shared_ptr<const thermo::Mixture> mixture);
 
  private:
   const thermo::FlashResult& solved() const;
@@ -42,7 +47,8 @@ class Stream final : public ComObject<Stream, bre::IBreStream, ObjectClass::Stre
   std::shared_ptr<EnvironmentState> environment_;
   std::vector<double> feed_;
   std::shared_ptr<const thermo::Mixture> solvedMixture_;
-  std::optional<thermo::FlashResult> result_;
+  thermo::FlashResult result_;  // an answer only while solved_
+  bool solved_ = false;
 };
 
 }  // namespace zivare::com

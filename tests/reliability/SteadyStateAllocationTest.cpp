@@ -2,7 +2,7 @@
 // engine's workspaces made by a first call) allocate nothing in the plug-in or the engine
 // beyond what every call makes and destroys: a property request its composition arrays,
 // a flash its feed composition, the phase compositions the engine hands back and its
-// stream and flash objects. Counted with a replaced global allocator; natively the COM
+// stream and flash objects. The engine's own flash allocates nothing but those arrays. Counted with a replaced global allocator; natively the COM
 // layer's count of arrays made shows that no array more is made.
 #include <gtest/gtest.h>
 
@@ -205,6 +205,9 @@ TEST_F(SteadyStateAllocationTest, FlashAllocatesOnlyItsArraysAndEngineObjects) {
   }
   const Counted engine = perCall(direct);
   ASSERT_EQ(direct.hr, S_OK);
+  // Its only allocations are the phase compositions it hands back, and natively not even
+  // those: the COM layer makes them from blocks its destroyed arrays left.
+  EXPECT_LE(engine.heap, engine.arrays >= 0 ? engine.arrays : 0) << "allocations in the engine's own flash";
   RecordProperty("engine_allocations_per_flash", std::to_string(engine.heap));
   RecordProperty("plugin_flash_allocations_per_flash", std::to_string(plugin.heap));
 

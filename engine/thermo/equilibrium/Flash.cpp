@@ -128,8 +128,16 @@ void finish(const Mixture& mixture, double T, double P, equilibrium::FlashWorksp
   r.iterations = ws.iterations;
 }
 
-FlashResult solveChecked(const Mixture& mixture, const std::vector<double>& z, FlashSpec a, FlashSpec b,
-                         equilibrium::FlashWorkspace& ws);
+void solveChecked(const Mixture& mixture, const std::vector<double>& z, FlashSpec a, FlashSpec b,
+                  equilibrium::FlashWorkspace& ws, FlashResult& r);
+
+// As a new result, with the room of the phases' compositions kept.
+void clearResult(FlashResult& r) {
+  r.T = r.P = 0;
+  for (FlashPhase& p : r.phases) p.clear();
+  r.H = r.S = 0;
+  r.iterations = 0;
+}
 
 // A state the flash found has no answer (a bubble point asked above the cricondenbar, say):
 // refused as invalid input, unlike a state the property core refused mid-iteration.
@@ -139,7 +147,15 @@ struct Refused {
 
 }  // namespace
 
-FlashResult flash(const Mixture& mixture, const std::vector<double>& zIn, FlashSpec first, FlashSpec second) {
+FlashResult flash(const Mixture& mixture, const std::vector<double>& z, FlashSpec first, FlashSpec second) {
+  FlashResult r;
+  flash(mixture, z, first, second, r);
+  return r;
+}
+
+void flash(const Mixture& mixture, const std::vector<double>& zIn, FlashSpec first, FlashSpec second,
+           FlashResult& result) {
+  clearResult(result);
   checkValue(first);
   checkValue(second);
   // Put the pair in its canonical order: T or P first.
@@ -160,10 +176,13 @@ FlashResult flash(const Mixture& mixture, const std::vector<double>& zIn, FlashS
   equilibrium::requireInDomain(mixture, z.data(), a, b);
   // One component at saturation: outside the try below, so that its refusal of a vapour
   // fraction above the critical point stays an invalid input.
-  if (std::optional<FlashResult> one = equilibrium::flashOneComponent(mixture, z, a, b)) return *std::move(one);
+  if (std::optional<FlashResult> one = equilibrium::flashOneComponent(mixture, z, a, b)) {
+    result = *std::move(one);
+    return;
+  }
   equilibrium::FlashWorkspace& ws = scratch.workspace();
   try {
-    return solveChecked(mixture, z, a, b, ws);
+    solveChecked(mixture, z, a, b, ws, result);
   } catch (const Refused& r) {
     invalid(r.what);
   } catch (const ThermoError& e) {
@@ -176,16 +195,15 @@ FlashResult flash(const Mixture& mixture, const std::vector<double>& zIn, FlashS
 
 namespace {
 
-FlashResult solveChecked(const Mixture& mixture, const std::vector<double>& z, FlashSpec a, FlashSpec b,
-                         equilibrium::FlashWorkspace& ws) {
-  FlashResult r;
+void solveChecked(const Mixture& mixture, const std::vector<double>& z, FlashSpec a, FlashSpec b,
+                  equilibrium::FlashWorkspace& ws, FlashResult& r) {
   using equilibrium::SearchedValue;
 
   if (a.type == SpecType::Temperature && b.type == SpecType::Pressure) {
     if (!equilibrium::flashTP(mixture, z.data(), a.value, b.value, ws, nullptr))
       notConverged(a, b, ws.iterations, equilibrium::fugacityResidual(ws));
     finish(mixture, a.value, b.value, ws, r);
-    return r;
+    return;
   }
   const bool tUnknown = a.type == SpecType::Pressure;
   const double vfEdge = equilibrium::kBoundaryVapourFraction;
@@ -196,7 +214,7 @@ FlashResult solveChecked(const Mixture& mixture, const std::vector<double>& z, F
     switch (equilibrium::findBoundary(mixture, z.data(), line, ws, r, reason)) {
       case equilibrium::BoundaryOutcome::Found:
         if (b.value != 0 && b.value != 1) equilibrium::moveToVapourFraction(mixture, z.data(), b.value, ws, r);
-        return r;
+        return;
       case equilibrium::BoundaryOutcome::NoBoundary: throw Refused{reason};
       case equilibrium::BoundaryOutcome::NotConverged: break;
     }
@@ -235,7 +253,6 @@ FlashResult solveChecked(const Mixture& mixture, const std::vector<double>& z, F
   }
   if (!o.converged) notConverged(a, b, o.iterations, o.residual);
   finish(mixture, o.T, o.P, ws, r);
-  return r;
 }
 
 }  // namespace

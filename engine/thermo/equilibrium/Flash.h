@@ -26,6 +26,14 @@ struct FlashPhase {
   double amount = 0;     // fraction of the feed (0 for an incipient or absent phase)
   Root root = Root::Vapour;
   std::vector<double> x;  // mole fractions, in the mixture's order (empty when absent)
+
+  // Absent, as a new phase, with the room of x kept for the next result.
+  void clear() {
+    present = false;
+    amount = 0;
+    root = Root::Vapour;
+    x.clear();
+  }
 };
 
 struct FlashResult {
@@ -38,5 +46,11 @@ struct FlashResult {
 // Any of the pairs T-P, P-H, P-S, P-VF, T-VF, T-H, in either order. Another pair, a
 // value out of range or a bad feed: ThermoError(InvalidInput).
 FlashResult flash(const Mixture& mixture, const std::vector<double>& z, FlashSpec first, FlashSpec second);
+
+// The same flash into `result`, whose phases keep the room of their compositions: a caller
+// that keeps its result from flash to flash allocates nothing for it once warm. On a throw
+// `result` holds no answer.
+void flash(const Mixture& mixture, const std::vector<double>& z, FlashSpec first, FlashSpec second,
+           FlashResult& result);
 
 }  // namespace zivare::thermo

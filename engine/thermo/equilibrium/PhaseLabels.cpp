@@ -92,7 +92,7 @@ void labelPhases(const Mixture& mixture, double T, double P, const FlashWorkspac
   const std::size_t n = ws.n;
   int slotOf[kMaxPhases] = {-1, -1, -1};
   slotsOf(mixture, T, P, ws, identities, slotOf);
-  for (auto& p : result.phases) p = FlashPhase{};
+  for (auto& p : result.phases) p.clear();
   for (int k = 0; k < ws.nPhases; ++k) {
     FlashPhase& out = result.phases[slotOf[k]];
     out.present = true;
