@@ -1,5 +1,6 @@
 #include "engine/com/Stream.h"
 
+#include <atomic>
 #include <cmath>
 
 #include "engine/com/ArrayArgs.h"
@@ -20,15 +21,23 @@ const char* phaseName(LONG phase) {
   }
 }
 
-// The result room of the last stream released on this thread, for the next stream made: a
-// stream made for one flash then allocates nothing for its answer's compositions.
-thread_local thermo::FlashResult releasedResultRoom;
+// The result room of the last stream released, for the next stream to solve: a stream made
+// for one flash (the plug-in makes one per request) then allocates nothing for its answer.
+// One slot for the process, taken and given back by one exchange each; constant-initialised
+// and never destroyed, so that a stream released as the program exits still finds it.
+std::atomic<thermo::FlashResult*> releasedResultRoom{nullptr};
 
 }  // namespace
 
-Stream::Stream() : result_(std::move(releasedResultRoom)) {}
+Stream::~Stream() { delete releasedResultRoom.exchange(result_.release(), std::memory_order_acq_rel); }
 
-Stream::~Stream() { releasedResultRoom = std::move(result_); }
+thermo::FlashResult& Stream::resultRoom() {
+  if (!result_) {
+    result_.reset(releasedResultRoom.exchange(nullptr, std::memory_order_acq_rel));
+    if (!result_) result_ = std::make_unique<thermo::FlashResult>();
+  }
+  return *result_;
+}
 
 HRESULT Stream::PutEnvironment(bre::IBreEnvironment* environment) {
   return guarded(Operation::PutEnvironment, kSource, bre::IID_IBreStream, [&] {
@@ -77,7 +86,7 @@ void Stream::keepResult(std::shared_ptr<const thermo::Mixture> mixture) {
 
 const thermo::FlashResult& Stream::solved() const {
   if (!solved_) throw EngineError(kNotSolved, "the stream has not been flashed: call Solve first");
-  return result_;
+  return *result_;
 }
 
 const thermo::FlashPhase& Stream::presentPhase(LONG phase) const {
@@ -126,7 +135,7 @@ HRESULT Stream::GetPhaseValue(LONG code, LONG phase, double* value) {
                         " is not a phase value; the codes are 3, 4, 5, 6, 7, 8, 11");
     }
     const thermo::FlashPhase& p = presentPhase(phase);
-    const thermo::PhaseState s = solvedMixture_->bulkPhase(result_.T, result_.P, p.x.data(), p.root);
+    const thermo::PhaseState s = solvedMixture_->bulkPhase(result_->T, result_->P, p.x.data(), p.root);
     if (!std::isfinite(s.*field))
       throw thermo::ThermoError(thermo::ThermoError::Kind::InvalidInput,
                                 "property code " + std::to_string(code) + " of phase " + std::to_string(phase) +

@@ -14,7 +14,6 @@ class Stream final : public ComObject<Stream, bre::IBreStream, ObjectClass::Stre
  public:
   static constexpr IID kImplementationIid = privateIid(0x0A);
 
-  Stream();
   ~Stream() override;
 
   ZIVARE_UNUSED_SLOT(7)
@@ -35,8 +34,9 @@ class Stream final : public ComObject<Stream, bre::IBreStream, ObjectClass::Stre
     solved_ = false;
     solvedMixture_.reset();
   }
-  // Where a flash writes its result, after forgetResult: the last result's room, kept.
-  thermo::FlashResult& resultRoom() { return result_; }
+  // Where a flash writes its result, after forgetResult: the room the stream's last result,
+  // or the last stream released, left.
+  thermo::FlashResult& resultRoom();
   // The result written to resultRoom() is the stream's, solved on `mixture`.
   void keepResult(std::shared_ptr<const thermo::Mixture> mixture);
 
@@ -47,7 +47,7 @@ class Stream final : public ComObject<Stream, bre::IBreStream, ObjectClass::Stre
   std::shared_ptr<EnvironmentState> environment_;
   std::vector<double> feed_;
   std::shared_ptr<const thermo::Mixture> solvedMixture_;
-  thermo::FlashResult result_;  // an answer only while solved_
+  std::unique_ptr<thermo::FlashResult> result_;  // an answer only while solved_
   bool solved_ = false;
 };
 
