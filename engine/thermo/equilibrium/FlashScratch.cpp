@@ -10,12 +10,21 @@ struct FlashScratch::Kept {
 };
 
 namespace {
-thread_local FlashScratch::Kept threadScratch;
+
+// Set as the thread's set is destroyed, and trivially destroyed itself: a flash made after
+// that (from a static destroyed as the program exits) takes a set of its own.
+thread_local bool threadScratchGone = false;
+struct ThreadScratch {
+  FlashScratch::Kept kept;
+  ~ThreadScratch() { threadScratchGone = true; }
+};
+thread_local ThreadScratch threadScratch;
+
 }  // namespace
 
 FlashScratch::FlashScratch(std::size_t n) {
-  Kept* set = &threadScratch;
-  if (set->taken) {
+  Kept* set = threadScratchGone ? nullptr : &threadScratch.kept;
+  if (!set || set->taken) {
     own_ = std::make_unique<Kept>();
     set = own_.get();
   }
