@@ -21,12 +21,6 @@ bool splitFromK(const double* z, FlashWorkspace& ws);
 SplitStatus convergeSplit(const Mixture& mixture, const double* z, double T, double P, FlashWorkspace& ws);
 
 // Newton's method alone from a split already close to its answer (one converged at a
-// nearby state, say), without the substitution steps that only bring a start from K
-// values near enough for Newton. Statuses as convergeSplit's; on any but Converged the
-// caller starts again with convergeSplit.
-SplitStatus polishSplit(const Mixture& mixture, const double* z, double T, double P, FlashWorkspace& ws);
-
-// Newton's method alone from a split already close to its answer (one converged at a
 // nearby state, say), without the substitution steps that bring a start from K values
 // within Newton's reach. A start whose largest ln fugacity gap exceeds maxStartGap is
 // refused untouched but for its evaluation (Failed); statuses otherwise as convergeSplit's.
