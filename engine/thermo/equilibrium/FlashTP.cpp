@@ -15,6 +15,10 @@ namespace zivare::thermo::equilibrium {
 
 namespace {
 
+// Largest ln fugacity gap of a predicted start that Newton is given directly: below it
+// Newton converges in fewer evaluations than substitution's two or more and Newton's own.
+constexpr double kWarmNewtonGap = 1e-1;
+
 void setSinglePhase(const double* z, FlashWorkspace& ws) {
   ws.nPhases = 1;
   ws.phase[0].beta = 1;
@@ -165,16 +169,28 @@ bool addThirdPhase(const Mixture& mixture, const double* z, double T, double P, 
   }
 }
 
-bool flashTPWithin(const Mixture& mixture, const double* z, double T, double P, FlashWorkspace& ws, const Split* warm) {
+bool flashTPWithin(const Mixture& mixture, const double* z, double T, double P, FlashWorkspace& ws, const Split* warm,
+                   bool warmIsClose) {
   const bool twoLiquids = mayFormTwoLiquids(mixture);
   if (warm && warm->nPhases >= 2) {
-    ws.nPhases = warm->nPhases;
-    for (int k = 0; k < warm->nPhases; ++k) {
-      ws.phase[k].beta = warm->beta[k];
-      ws.phase[k].root = Root::Stable;
-      std::copy(warm->x[k].begin(), warm->x[k].end(), ws.phase[k].x.begin());
+    auto startFromWarm = [&] {
+      ws.nPhases = warm->nPhases;
+      for (int k = 0; k < warm->nPhases; ++k) {
+        ws.phase[k].beta = warm->beta[k];
+        ws.phase[k].root = Root::Stable;
+        std::copy(warm->x[k].begin(), warm->x[k].end(), ws.phase[k].x.begin());
+      }
+    };
+    // A split predicted for this state is within Newton's reach as it stands: substitution,
+    // from the same start, only where its fugacities are far from equal or Newton fails.
+    startFromWarm();
+    bool converged = warmIsClose && polishSplit(mixture, z, T, P, ws, kWarmNewtonGap) == SplitStatus::Converged &&
+                     ws.nPhases == warm->nPhases;
+    if (!converged) {
+      if (warmIsClose) startFromWarm();
+      converged = convergeSplit(mixture, z, T, P, ws) == SplitStatus::Converged && ws.nPhases == warm->nPhases;
     }
-    if (convergeSplit(mixture, z, T, P, ws) == SplitStatus::Converged && ws.nPhases == warm->nPhases) {
+    if (converged) {
       const bool stable = ws.nPhases != 2 || !twoLiquids || addThirdPhase(mixture, z, T, P, ws);
       if (stable && ws.nPhases >= 2) {
         pinRoots(mixture, T, P, ws);
@@ -217,10 +233,11 @@ bool flashTPWithin(const Mixture& mixture, const double* z, double T, double P, 
 
 }  // namespace
 
-bool flashTP(const Mixture& mixture, const double* z, double T, double P, FlashWorkspace& ws, const Split* warm) {
+bool flashTP(const Mixture& mixture, const double* z, double T, double P, FlashWorkspace& ws, const Split* warm,
+             bool warmIsClose) {
   // A search cut short by the budget may look like an answer (a stability test that ran
   // out reads as stable): refuse whatever comes back once the budget is spent.
-  return !budgetSpent(ws) && flashTPWithin(mixture, z, T, P, ws, warm) && !budgetSpent(ws);
+  return !budgetSpent(ws) && flashTPWithin(mixture, z, T, P, ws, warm, warmIsClose) && !budgetSpent(ws);
 }
 
 }  // namespace zivare::thermo::equilibrium

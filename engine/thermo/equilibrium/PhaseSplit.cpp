@@ -133,7 +133,9 @@ void stretchStep(const Mixture& mixture, const double* z, double T, double P, co
   evaluatePhases(mixture, T, P, ws, true, false);
 }
 
-SplitStatus newton(const Mixture& mixture, const double* z, double T, double P, FlashWorkspace& ws) {
+// Refuses a start whose largest fugacity gap exceeds maxStartGap (Failed, no step taken).
+SplitStatus newton(const Mixture& mixture, const double* z, double T, double P, FlashWorkspace& ws,
+                   double maxStartGap = 1e300) {
   const std::size_t n = ws.n;
   // Phase 0's mole numbers come by difference from the feed, each with an error of about
   // 1e-16 z_i, so it must be the phase whose smallest share of the feed, beta x_i / z_i, is
@@ -173,6 +175,7 @@ SplitStatus newton(const Mixture& mixture, const double* z, double T, double P, 
     // The gaps first: at the answer the Hessian is not needed.
     const double resid = maxFugacityGap(z, ws, nullptr);
     if (resid < kFugacityTol) return isTrivial(ws) ? SplitStatus::Trivial : SplitStatus::Converged;
+    if (it == 0 && !(resid <= maxStartGap)) return SplitStatus::Failed;
     const std::size_t m = buildHessian(z, ws);
     ++ws.iterations;
     // Next to a critical point the Hessian of G may lose its positive definiteness away
@@ -349,20 +352,34 @@ std::size_t buildHessian(const double* z, FlashWorkspace& ws) {
   return m;
 }
 
+namespace {
+
+// Vapour and liquid: the lighter phase on the vapour root, the other on the liquid root, as
+// the phases of a vapour-liquid split are defined. Where the lighter phase's stable root is
+// a liquid's too, the split is two liquids, and a vapour root forced on one of them would
+// make it a gas: both stay on the liquid root then.
+void assignVapourLiquidRoots(const Mixture& mixture, double T, double P, FlashWorkspace& ws) {
+  if (ws.nPhases != 2 || mayFormTwoLiquids(mixture)) return;
+  double zs[2];
+  Root stable[2];
+  for (int k = 0; k < 2; ++k) stable[k] = mixture.stableRoot(T, P, ws.phase[k].x.data(), &zs[k]);
+  const int light = zs[0] >= zs[1] ? 0 : 1;
+  ws.phase[light].root = stable[light];
+  ws.phase[1 - light].root = Root::Liquid;
+}
+
+}  // namespace
+
+SplitStatus polishSplit(const Mixture& mixture, const double* z, double T, double P, FlashWorkspace& ws,
+                        double maxStartGap) {
+  if (budgetSpent(ws) || !compositionsUsable(ws)) return SplitStatus::Failed;
+  assignVapourLiquidRoots(mixture, T, P, ws);
+  return newton(mixture, z, T, P, ws, maxStartGap);
+}
+
 SplitStatus convergeSplit(const Mixture& mixture, const double* z, double T, double P, FlashWorkspace& ws) {
   const std::size_t n = ws.n;
-  if (ws.nPhases == 2 && !mayFormTwoLiquids(mixture)) {
-    // Vapour and liquid: the lighter phase on the vapour root, the other on the liquid
-    // root, as the phases of a vapour-liquid split are defined. Where the lighter phase's
-    // stable root is a liquid's too, the split is two liquids, and a vapour root forced on
-    // one of them would make it a gas: both stay on the liquid root then.
-    double zs[2];
-    Root stable[2];
-    for (int k = 0; k < 2; ++k) stable[k] = mixture.stableRoot(T, P, ws.phase[k].x.data(), &zs[k]);
-    const int light = zs[0] >= zs[1] ? 0 : 1;
-    ws.phase[light].root = stable[light];
-    ws.phase[1 - light].root = Root::Liquid;
-  }
+  assignVapourLiquidRoots(mixture, T, P, ws);
   for (int round = 0; round < 3; ++round) {
     // Successive substitution: more of it on later rounds, when Newton has failed.
     const int maxSS = round == 0 ? 25 : 400;

@@ -20,6 +20,13 @@ bool splitFromK(const double* z, FlashWorkspace& ws);
 // reported as PhaseLost (removed from ws); phases that merge as Trivial.
 SplitStatus convergeSplit(const Mixture& mixture, const double* z, double T, double P, FlashWorkspace& ws);
 
+// Newton's method alone from a split already close to its answer (one converged at a
+// nearby state, say), without the substitution steps that bring a start from K values
+// within Newton's reach. A start whose largest ln fugacity gap exceeds maxStartGap is
+// refused untouched but for its evaluation (Failed); statuses otherwise as convergeSplit's.
+SplitStatus polishSplit(const Mixture& mixture, const double* z, double T, double P, FlashWorkspace& ws,
+                        double maxStartGap);
+
 // Newton's system of the current split: Hessian of G in the mole numbers of phases 1..p-1.
 // Expects evaluatePhases(..., jacobian = true). Returns its size.
 std::size_t buildHessian(const double* z, FlashWorkspace& ws);

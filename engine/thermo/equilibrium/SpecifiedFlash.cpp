@@ -101,9 +101,10 @@ SearchOutcome searchState(const Mixture& mixture, const double* z, SearchedValue
   const double ftol = toleranceFor(kind, target, tUnknown ? guess : fixed);
   Split& warm = ws.backup2;
   bool haveWarm = false, lastWarm = false, coldOnly = false, slopeKnown = false;
-  // A vapour fraction searched along T starts each split from the one the last split's
-  // slope predicts (of second order in the step, where the last split itself is of first).
-  const bool predicting = tUnknown && kind == SearchedValue::VapourFraction;
+  // A search along T starts each split from the one the last split's slope predicts (of
+  // second order in the step, where the last split itself is of first), close enough for
+  // Newton's method alone.
+  const bool predicting = tUnknown;
   double Tlast = 0, Plast = 0, xOfSlope = 0;
   auto eval = [&](double x, double& F, double& dF) {
     const double T = tUnknown ? x : fixed, P = tUnknown ? fixed : x;
@@ -112,7 +113,7 @@ SearchOutcome searchState(const Mixture& mixture, const double* z, SearchedValue
     if (predicting && lastWarm && slopeKnown &&
         predictSplit(z, warm, ws.warmSlope.data(), x - xOfSlope, ws.n, ws.predicted))
       start = &ws.predicted;
-    if (!flashTP(mixture, z, T, P, ws, start)) return false;
+    if (!flashTP(mixture, z, T, P, ws, start, start == &ws.predicted)) return false;
     Tlast = T;
     Plast = P;
     haveWarm = ws.nPhases >= 2;

@@ -255,11 +255,14 @@ bool testTrials(const Mixture& mixture, double T, double P, const double* z, Roo
   // other liquid of water and a hydrocarbon, which neither Wilson start reaches from a vapour
   // or from the water-rich liquid).
   const int nTrials = 2 + (water >= 0 ? 2 : 0);
+  // The trial least like the tested phase first: a phase on its vapour root splits off a
+  // liquid, where the vapour-like trial would only run back onto the phase itself.
+  const bool vapourLikeFirst = ws.rootTested != Root::Vapour;
   double tmMin = 0;
   bool found = false;
   for (int t = 0; t < nTrials; ++t) {
     if (t < 2) {
-      wilsonTrial(z, lnK, n, t == 0, w);
+      wilsonTrial(z, lnK, n, (t == 0) == vapourLikeFirst, w);
     } else if (t == 2) {
       nearlyPureWaterTrial(z, n, water, w);
     } else {
