@@ -140,6 +140,13 @@ double MixtureModel::chooseRoot(const Mixture& m, const MixingState& st, Root ro
   return gL < gV ? st.roots.liquid : st.roots.vapour;
 }
 
+void Mixture::mixChecked(double T, double P, const double* x, double* ws, MixingState& st) const {
+  checkTemperature(T);
+  checkPressure(P);
+  checkComposition(*this, x);
+  MixtureModel::mix(*this, T, P, x, true, ws, st);
+}
+
 PhaseState Mixture::phase(double T, double P, const double* x, Root root) const {
   return phaseState(T, P, x, root, true);
 }
@@ -149,12 +156,9 @@ PhaseState Mixture::bulkPhase(double T, double P, const double* x, Root root) co
 }
 
 PhaseState Mixture::phaseState(double T, double P, const double* x, Root root, bool withFugacities) const {
-  checkTemperature(T);
-  checkPressure(P);
-  checkComposition(*this, x);
   ScratchBuffer ws(MixtureModel::workspaceSize(*this));
   MixingState st;
-  MixtureModel::mix(*this, T, P, x, true, ws.data(), st);
+  mixChecked(T, P, x, ws.data(), st);
   const double Z0 = MixtureModel::chooseRoot(*this, st, root);
   const BulkJets<2> j = MixtureModel::bulk<2>(*this, st, Z0);
   const Jet<1> cp = derivativeOf(j.H);
@@ -258,12 +262,9 @@ double Mixture::lnPhiOfMixing(double T, double P, const double* x, Root root, do
 
 void Mixture::enthalpyEntropy(double T, double P, const double* x, Root root, ValueWithDerivative* H,
                               ValueWithDerivative* S) const {
-  checkTemperature(T);
-  checkPressure(P);
-  checkComposition(*this, x);
   ScratchBuffer ws(MixtureModel::workspaceSize(*this));
   MixingState st;
-  MixtureModel::mix(*this, T, P, x, true, ws.data(), st);
+  mixChecked(T, P, x, ws.data(), st);
   const BulkJets<1> j = MixtureModel::bulk<1>(*this, st, MixtureModel::chooseRoot(*this, st, root));
   if (H) *H = {j.H.value(), j.H.derivative()};
   if (S) *S = {j.S.value(), j.S.derivative()};
@@ -271,12 +272,9 @@ void Mixture::enthalpyEntropy(double T, double P, const double* x, Root root, Va
 
 double Mixture::enthalpyEntropy(double T, double P, const double* x, Root root, ValueWithDerivative* H,
                                 ValueWithDerivative* S, double* lnPhi, double* dLnPhidT) const {
-  checkTemperature(T);
-  checkPressure(P);
-  checkComposition(*this, x);
   ScratchBuffer ws(MixtureModel::workspaceSize(*this));
   MixingState st;
-  MixtureModel::mix(*this, T, P, x, true, ws.data(), st);
+  mixChecked(T, P, x, ws.data(), st);
   const double Z = MixtureModel::chooseRoot(*this, st, root);
   const BulkJets<1> j = MixtureModel::bulk<1>(*this, st, Z);
   if (H) *H = {j.H.value(), j.H.derivative()};

@@ -17,6 +17,7 @@
 namespace zivare::thermo {
 
 struct CubicForm;
+struct MixingState;
 class MixtureModel;
 
 // Which root of the cubic a phase uses: vapour = largest Z, liquid = smallest Z,
@@ -122,6 +123,9 @@ class Mixture {
  private:
   friend class MixtureModel;
   PhaseState phaseState(double T, double P, const double* x, Root root, bool withFugacities) const;
+  // T, P and x checked, then the mixing sums with their T derivatives at them, worked out in
+  // ws (MixtureModel::workspaceSize doubles): where every bulk and phase answer starts.
+  void mixChecked(double T, double P, const double* x, double* ws, MixingState& st) const;
   double lnPhiOfMixing(double T, double P, const double* x, Root root, double* lnPhi, double* dLnPhidT,
                        double* dLnPhidn, Root* rootTaken, StableRoot* stable = nullptr) const;
   const PropertyPackage* package_;

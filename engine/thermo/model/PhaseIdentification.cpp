@@ -32,12 +32,9 @@ PhaseIdentity Mixture::phaseIdentity(double T, double P, const double* x, Root r
 
 PhaseIdentity Mixture::phaseIdentity(double T, double P, const double* x, Root root, ValueWithDerivative* H,
                                      ValueWithDerivative* S) const {
-  checkTemperature(T);
-  checkPressure(P);
-  checkComposition(*this, x);
   ScratchBuffer ws(MixtureModel::workspaceSize(*this));
   MixingState st;
-  MixtureModel::mix(*this, T, P, x, true, ws.data(), st);
+  mixChecked(T, P, x, ws.data(), st);
   const double Z = MixtureModel::chooseRoot(*this, st, root);
   if (H || S) {
     const BulkJets<1> j = MixtureModel::bulk<1>(*this, st, Z);
