@@ -164,7 +164,7 @@ double substitute(const Mixture& mixture, double T, double P, const double* z, c
   // logarithm per component and step.
   double* lnZ = ws.lnFeed.data();
   for (std::size_t i = 0; i < n; ++i) lnZ[i] = z[i] > 0 ? std::log(z[i]) : 0;
-  double total = 1, lnTotal = 0, distancePrev = 1e300;
+  double total = 1, lnTotal = 0, distancePrev = 1e300, toKnownPrev = 1e300;
   double tm = 0;
   for (int it = 1; it <= 400 && !budgetSpent(ws); ++it) {
     ++ws.iterations;
@@ -191,8 +191,14 @@ double substitute(const Mixture& mixture, double T, double P, const double* z, c
     // distance (a contraction that fast is far from the critical point, where a stationary
     // point other than z can lie that close).
     const bool ontoFeed = distance < 1e-4 || (distance < 1e-2 && distance < 1e-2 * distancePrev);
+    // Beside a converged split both points of contact are known stationary points of tm = 0:
+    // a trial within 1e-2 of either that has halved its distance in one step is contracting
+    // onto it.
+    const bool ontoKnown = lnKnown && (toKnown < 1e-4 || (distance < 1e-2 && distance < 0.5 * distancePrev) ||
+                                       (toKnown < 1e-2 && toKnown < 0.5 * toKnownPrev));
     distancePrev = distance;
-    if ((ontoFeed || (lnKnown && toKnown < 1e-4)) && it > 1) {
+    toKnownPrev = toKnown;
+    if ((ontoFeed || ontoKnown) && it > 1) {
       trivial = true;
       break;
     }
