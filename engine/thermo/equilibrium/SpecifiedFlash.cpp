@@ -8,8 +8,10 @@
 
 #include "engine/thermo/equilibrium/FlashTP.h"
 #include "engine/thermo/equilibrium/FlashWorkspace.h"
+#include "engine/thermo/equilibrium/JointNewton.h"
 #include "engine/thermo/equilibrium/MonotoneRoot.h"
 #include "engine/thermo/equilibrium/PhaseLabels.h"
+#include "engine/thermo/equilibrium/RachfordRice.h"
 #include "engine/thermo/equilibrium/SecondLiquid.h"
 #include "engine/thermo/equilibrium/Sensitivity.h"
 #include "engine/thermo/equilibrium/SplitProperties.h"
@@ -52,39 +54,85 @@ const char* unitOf(SearchedValue kind) {
                         " at its " + (upperEdge ? "highest " : "lowest ") + edgeText);
 }
 
-// The split of `from` moved by `dx` along the slope of its mole numbers (phases 1..; phase 0
-// takes the rest of the feed), into `to`. False when a mole number would fall to half of
-// what it is or below: the step is too long for a linear prediction.
-bool predictSplit(const double* z, const Split& from, const double* slope, double dx, std::size_t n, Split& to) {
+// The split of `from`, converged at T0, predicted for T1 from the slope of its mole numbers
+// along T (phases 1..; phase 0 takes the rest of the feed), into `to`: the ln K of each
+// phase against phase 0 carried on linearly in 1/T, as vapour pressures go, and the amounts
+// from Rachford-Rice. Mole numbers carried on themselves would go negative where an
+// amount changes by a large factor (a liquid condensing from a few per cent); K values
+// change little and smoothly. `K` is scratch of (phases - 1) x n. False where the K values
+// give no split of all the phases.
+bool predictSplit(const double* z, const Split& from, const double* slope, double T0, double T1, std::size_t n,
+                  double* K, Split& to) {
   const int p = from.nPhases;
   to.nPhases = p;
   to.root = from.root;
-  double* rest = to.x[0].data();
-  for (std::size_t i = 0; i < n; ++i) rest[i] = z[i];
-  for (int k = 1; k < p; ++k) {
-    double s = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-      const double now = from.beta[k] * from.x[k][i];
-      const double moved = now + slope[(k - 1) * n + i] * dx;
-      if (z[i] > 0 && !(moved > 0.5 * now)) return false;
-      to.x[k][i] = z[i] > 0 ? moved : 0;
-      rest[i] -= to.x[k][i];
-      s += to.x[k][i];
-    }
-    to.beta[k] = s;
-  }
-  double s0 = 0;
+  // d ln x_ki / dT = s_ki / n_ki - S_k / beta_k, with S_k the sum of phase k's slopes; phase
+  // 0's slopes are the others' with the sign changed.
+  double S[kMaxPhases] = {};
+  for (int k = 1; k < p; ++k)
+    for (std::size_t i = 0; i < n; ++i) S[k] += slope[(k - 1) * n + i];
+  for (int k = 1; k < p; ++k) S[0] -= S[k];
+  const double scale = (T1 - T0) * T0 / T1;  // d ln K / dT times the step in 1/T, over -T0^2
+  double beta[kMaxPhases];
+  for (int k = 0; k < p; ++k) beta[k] = std::clamp(from.beta[k] + S[k] * (T1 - T0), 1e-3 * from.beta[k], 1.0);
   for (std::size_t i = 0; i < n; ++i) {
-    if (z[i] > 0 && !(rest[i] > 0.5 * from.beta[0] * from.x[0][i])) return false;
-    if (z[i] <= 0) rest[i] = 0;
-    s0 += rest[i];
+    if (!(z[i] > 0)) {
+      for (int k = 1; k < p; ++k) K[(k - 1) * n + i] = 1;
+      continue;
+    }
+    double s0 = 0;
+    for (int k = 1; k < p; ++k) s0 -= slope[(k - 1) * n + i];
+    const double dLnX0 = s0 / (from.beta[0] * from.x[0][i]) - S[0] / from.beta[0];
+    for (int k = 1; k < p; ++k) {
+      const double dLnXk = slope[(k - 1) * n + i] / (from.beta[k] * from.x[k][i]) - S[k] / from.beta[k];
+      K[(k - 1) * n + i] = from.x[k][i] / from.x[0][i] * std::exp((dLnXk - dLnX0) * scale);
+    }
   }
-  to.beta[0] = s0;
+  if (p == 2) {
+    double b = beta[1] / (beta[0] + beta[1]);
+    if (!rachfordRice2(z, K, n, b) || !(b > 0 && b < 1)) return false;
+    beta[0] = 1 - b;
+    beta[1] = b;
+  } else if (!rachfordRiceMulti(z, K, n, p, beta)) {
+    return false;
+  }
+  double sums[kMaxPhases] = {};
+  for (std::size_t i = 0; i < n; ++i) {
+    double e = beta[0];
+    for (int k = 1; k < p; ++k) e += beta[k] * K[(k - 1) * n + i];
+    const double x0 = z[i] > 0 ? z[i] / e : 0;
+    to.x[0][i] = x0;
+    sums[0] += x0;
+    for (int k = 1; k < p; ++k) {
+      to.x[k][i] = K[(k - 1) * n + i] * x0;
+      sums[k] += to.x[k][i];
+    }
+  }
   for (int k = 0; k < p; ++k) {
-    if (!(to.beta[k] > 0)) return false;
-    for (std::size_t i = 0; i < n; ++i) to.x[k][i] /= to.beta[k];
+    if (!(beta[k] > 0) || !(sums[k] > 0) || !std::isfinite(sums[k])) return false;
+    to.beta[k] = beta[k];
+    for (std::size_t i = 0; i < n; ++i) to.x[k][i] /= sums[k];
   }
   return true;
+}
+
+// The last Newton step along T of a search whose residual F at (T, P) is within its
+// tolerance already, taken without another T-P flash: second order in F, it leaves an answer
+// that does not depend on the steps before it. The split in ws, converged at T (vapour phase
+// v for a vapour fraction), moves along its own slope; `sens` is its fixed-split part. A step
+// that would leave the domain [Tmin, Tmax] is not taken.
+double settledTemperature(const Mixture& mixture, const double* z, SearchedValue kind, double T, double P, double F,
+                          int v, double Tmin, double Tmax, Sensitivity& sens, FlashWorkspace& ws) {
+  if (ws.nPhases >= 2) addReequilibration(mixture, z, T, P, ws, true, sens);
+  const double slope = kind == SearchedValue::VapourFraction ? (v >= 0 ? sens.dBeta[v] : 0)
+                       : kind == SearchedValue::Enthalpy     ? sens.dH
+                                                             : sens.dS;
+  // A singular re-equilibration leaves no slope of the amounts (dBeta zero).
+  if (!(slope > 0) || (ws.nPhases >= 2 && sens.dBeta[1] == 0)) return T;
+  const double dT = -F / slope;
+  if (!(std::fabs(dT) <= 1e-6 * T) || !(T + dT >= Tmin && T + dT <= Tmax)) return T;
+  if (ws.nPhases >= 2 && !moveSplitAlongT(z, ws.sens.data(), dT, ws)) return T;
+  return T + dT;
 }
 
 }  // namespace
@@ -106,13 +154,33 @@ SearchOutcome searchState(const Mixture& mixture, const double* z, SearchedValue
   // Newton's method alone.
   const bool predicting = tUnknown;
   double Tlast = 0, Plast = 0, xOfSlope = 0;
+  // From a predicted split the last steps solve the split and T together (no T-P split is
+  // converged at every T on the way): where no second liquid is looked for, the answer's
+  // split is tested once at the end anyway.
+  const bool joint = tUnknown && !mayFormTwoLiquids(mixture);
+  int vapourOfWarm = -1;
+  // The range searched is the model's domain for this feed.
+  const TemperatureDomain domain = temperatureDomain(mixture, z);
+  const double xMin = tUnknown ? domain.Tmin : kMinPressure, xMax = tUnknown ? domain.Tmax : kMaxPressure;
   auto eval = [&](double x, double& F, double& dF) {
     const double T = tUnknown ? x : fixed, P = tUnknown ? fixed : x;
     lastWarm = haveWarm && !coldOnly;
     const Split* start = lastWarm ? &warm : nullptr;
     if (predicting && lastWarm && slopeKnown &&
-        predictSplit(z, warm, ws.warmSlope.data(), x - xOfSlope, ws.n, ws.predicted))
+        predictSplit(z, warm, ws.warmSlope.data(), xOfSlope, x, ws.n, ws.K.data(), ws.predicted)) {
       start = &ws.predicted;
+      if (joint && ws.predicted.nPhases == 2 && (kind != SearchedValue::VapourFraction || vapourOfWarm >= 0)) {
+        loadSplit(ws.predicted, ws);
+        double Tj = x, residual = 0;
+        if (convergeJointly(mixture, z, {kind, target, ftol, P, vapourOfWarm}, xMin, xMax, &Tj, &residual, ws)) {
+          Tlast = Tj;
+          Plast = P;
+          F = residual;
+          dF = 0;
+          return true;
+        }
+      }
+    }
     if (!flashTP(mixture, z, T, P, ws, start, start == &ws.predicted)) return false;
     Tlast = T;
     Plast = P;
@@ -121,13 +189,18 @@ SearchOutcome searchState(const Mixture& mixture, const double* z, SearchedValue
     if (haveWarm) saveSplit(ws, warm);
     Sensitivity sens = fixedSplitSensitivity(mixture, T, P, ws, tUnknown);
     const int v = kind == SearchedValue::VapourFraction ? vapourIndex(mixture, T, P, ws) : -1;
+    vapourOfWarm = v;
     if (kind == SearchedValue::VapourFraction)
       F = (v >= 0 ? ws.phase[v].beta : 0) - target;
     else
       F = (kind == SearchedValue::Enthalpy ? sens.H : sens.S) - target;
-    // An answer within tolerance ends the search: its slope would not be used.
+    // An answer within tolerance ends the search: its slope would not be used, but for the
+    // search along T one last step, which the answer is then settled by.
     dF = 0;
-    if (std::fabs(F) <= ftol) return true;
+    if (std::fabs(F) <= ftol) {
+      if (tUnknown) Tlast = settledTemperature(mixture, z, kind, T, P, F, v, xMin, xMax, sens, ws);
+      return true;
+    }
     addReequilibration(mixture, z, T, P, ws, tUnknown, sens);
     if (predicting && haveWarm && sens.dBeta[1] != 0) {
       // What the re-equilibration solved for (it leaves dBeta zero where its system was
@@ -146,9 +219,6 @@ SearchOutcome searchState(const Mixture& mixture, const double* z, SearchedValue
   // H, S rise with T; the vapour fraction rises with T and falls with P; H falls with P
   // on the low-pressure branch, the one the engine answers.
   const bool increasing = tUnknown;
-  // The range searched is the model's domain for this feed.
-  const TemperatureDomain domain = temperatureDomain(mixture, z);
-  const double xMin = tUnknown ? domain.Tmin : kMinPressure, xMax = tUnknown ? domain.Tmax : kMaxPressure;
   ScalarOutcome r = solveMonotone(eval, guess, increasing, ftol, tUnknown ? 1.3 : 2.0, 80, xMin, xMax);
   // A split started from the last one can converge to one that is not the equilibrium (a
   // second liquid that a flash from scratch would not keep). Where water is present the

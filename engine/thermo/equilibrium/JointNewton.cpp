@@ -1,0 +1,244 @@
+#include "engine/thermo/equilibrium/JointNewton.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/thermo/equilibrium/LinearSolve.h"
+#include "engine/thermo/equilibrium/PhaseSplit.h"
+
+namespace zivare::thermo::equilibrium {
+
+namespace {
+
+constexpr double kGapTol = 1e-11;  // the T-P flash's: max |ln f_a - ln f_b|
+constexpr int kMaxSteps = 8;
+
+// Phases from the mole numbers of phases 1.. (phase 0 takes the rest of the feed); false
+// where an amount is not positive.
+bool setFromMoles(const double* z, const double* moles, FlashWorkspace& ws) {
+  const std::size_t n = ws.n;
+  const int p = ws.nPhases;
+  PhaseWork& ref = ws.phase[0];
+  double s0 = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    double rest = z[i];
+    for (int k = 1; k < p; ++k) rest -= moles[(k - 1) * n + i];
+    ref.x[i] = z[i] > 0 ? rest : 0;
+    s0 += ref.x[i];
+  }
+  if (!(s0 > 0)) return false;
+  ref.beta = s0;
+  for (std::size_t i = 0; i < n; ++i) ref.x[i] /= s0;
+  for (int k = 1; k < p; ++k) {
+    PhaseWork& ph = ws.phase[k];
+    double s = 0;
+    for (std::size_t i = 0; i < n; ++i) s += moles[(k - 1) * n + i];
+    if (!(s > 0)) return false;
+    ph.beta = s;
+    for (std::size_t i = 0; i < n; ++i) ph.x[i] = moles[(k - 1) * n + i] / s;
+  }
+  return true;
+}
+
+// ln phi, d ln phi / dT and the stable root of every phase, without the composition
+// Jacobian, and the fugacity gaps of phases 1.. against phase 0 into ws.grad. Returns the
+// largest gap.
+double evaluateGaps(const Mixture& mixture, const double* z, double T, double P, FlashWorkspace& ws) {
+  const std::size_t n = ws.n;
+  for (int k = 0; k < ws.nPhases; ++k) {
+    PhaseWork& ph = ws.phase[k];
+    ph.Z = mixture.lnPhiIterate(T, P, ph.x.data(), ph.root, ph.lnPhi.data(), ph.dLnPhidT.data(), nullptr, nullptr,
+                                &ph.stable);
+    ph.stableKnown = ph.dLnPhidTKnown = false;  // no Jacobian or ln x kept of this evaluation
+  }
+  const PhaseWork& ref = ws.phase[0];
+  double worst = 0;
+  for (int k = 1; k < ws.nPhases; ++k) {
+    const PhaseWork& ph = ws.phase[k];
+    for (std::size_t i = 0; i < n; ++i) {
+      double& g = ws.grad[(k - 1) * n + i];
+      g = z[i] > 0 ? std::log(ph.x[i] / ref.x[i]) + ph.lnPhi[i] - ref.lnPhi[i] : 0;
+      worst = std::max(worst, std::fabs(g));
+    }
+  }
+  return worst;
+}
+
+// The residual of the searched value and its derivatives: hN along the mole numbers of
+// phases 1.. (moved from phase 0), hT along T at fixed mole numbers. gT (the gaps' T
+// derivative) is written beside.
+double residualAndSlopes(const Mixture& mixture, const double* z, const JointTarget& t, double T, FlashWorkspace& ws,
+                         double* hN, double* gT, double* hT) {
+  const std::size_t n = ws.n;
+  const int p = ws.nPhases;
+  const double R = kGasConstant;
+  const double* g = ws.grad.data();
+  double value = 0;
+  *hT = 0;
+  if (t.kind == SearchedValue::VapourFraction) {
+    value = ws.phase[t.vapour].beta;
+  } else {
+    for (int k = 0; k < p; ++k) {
+      const PhaseWork& ph = ws.phase[k];
+      ValueWithDerivative H, S;
+      mixture.enthalpyEntropy(T, t.P, ph.x.data(), ph.root, &H, &S);
+      const ValueWithDerivative& v = t.kind == SearchedValue::Enthalpy ? H : S;
+      value += ph.beta * v.value;
+      *hT += ph.beta * v.dT;
+    }
+  }
+  for (int k = 1; k < p; ++k)
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::size_t r = (k - 1) * n + i;
+      if (z[i] <= 0) {
+        gT[r] = hN[r] = 0;
+        continue;
+      }
+      gT[r] = ws.phase[k].dLnPhidT[i] - ws.phase[0].dLnPhidT[i];
+      // Partial molar H_i = H_i(ideal gas) - R T^2 d ln phi_i / dT in every phase, and
+      // S_i = S_i(ideal gas) - R (ln x_i + ln phi_i) - R T d ln phi_i / dT.
+      switch (t.kind) {
+        case SearchedValue::Enthalpy: hN[r] = -R * T * T * gT[r]; break;
+        case SearchedValue::Entropy: hN[r] = -R * g[r] - R * T * gT[r]; break;
+        case SearchedValue::VapourFraction: hN[r] = t.vapour == 0 ? -1 : k == t.vapour ? 1 : 0; break;
+      }
+    }
+  return value - t.target;
+}
+
+}  // namespace
+
+bool convergeJointly(const Mixture& mixture, const double* z, const JointTarget& target, double Tlo, double Thi,
+                     double* Tio, double* residual, FlashWorkspace& ws) {
+  const std::size_t n = ws.n;
+  const int p = ws.nPhases;
+  if (p < 2) return false;
+  const std::size_t m = n * static_cast<std::size_t>(p - 1);
+  double* moles = ws.moles.data();
+  double* a = ws.step.data();   // the step at fixed T
+  double* b = ws.sens.data();   // d(mole numbers)/dT, the phases re-equilibrating
+  double* hN = ws.K2.data();
+  double* gT = ws.lnK.data();
+  double T = *Tio;
+  for (int k = 1; k < p; ++k)
+    for (std::size_t i = 0; i < n; ++i) moles[(k - 1) * n + i] = z[i] > 0 ? ws.phase[k].beta * ws.phase[k].x[i] : 0;
+  double prevMeasure = HUGE_VAL, prevGap = HUGE_VAL;
+  int shortened = 0;
+  bool factored = false;  // ws.hess holds the LU factors of the last full evaluation's Hessian
+  for (int step = 0; step < kMaxSteps && !budgetSpent(ws); ++step) {
+    ++ws.iterations;
+    // After a step from gaps below 1e-6 Newton's method is at the answer within rounding: the
+    // evaluation that confirms it needs no composition Jacobian, and the last step is taken
+    // with the factors of the one before, which it changes far below what it corrects.
+    const bool confirming = factored && prevGap < 1e-6;
+    double gap;
+    if (confirming) {
+      gap = evaluateGaps(mixture, z, T, target.P, ws);
+    } else {
+      evaluatePhases(mixture, T, target.P, ws, true, true);
+      buildHessian(z, ws);  // the gaps into ws.grad, their Jacobian into ws.hess
+      gap = 0;
+      for (std::size_t r = 0; r < m; ++r)
+        if (z[r % n] > 0) gap = std::max(gap, std::fabs(ws.grad[r]));
+    }
+    double hT;
+    const double h = residualAndSlopes(mixture, z, target, T, ws, hN, gT, &hT);
+    if (!std::isfinite(gap) || !std::isfinite(h)) return false;
+    const bool converged = gap < kGapTol && std::fabs(h) <= target.ftol;
+    if (confirming && !converged) {
+      // Not there after all: the full evaluation at the same point.
+      factored = false;
+      --step;
+      continue;
+    }
+    // Each step must bring the residuals nearer their tolerances, but for the first, which
+    // moves T most and may open the gaps at the new T while it closes the searched value's.
+    const double measure = std::max(gap / kGapTol, std::fabs(h) / target.ftol);
+    if (!converged && !(measure < prevMeasure) && step > 1) return false;
+    prevMeasure = measure;
+    prevGap = gap;
+    if (!confirming) {
+      if (!luFactor(ws.hess.data(), m, ws.pivots.data())) return false;
+      factored = true;
+    }
+    for (std::size_t r = 0; r < m; ++r) {
+      a[r] = -ws.grad[r];
+      b[r] = -gT[r];
+    }
+    luSolve(ws.hess.data(), m, ws.pivots.data(), a);
+    luSolve(ws.hess.data(), m, ws.pivots.data(), b);
+    double hNa = 0, hNb = 0;
+    for (std::size_t r = 0; r < m; ++r) {
+      hNa += hN[r] * a[r];
+      hNb += hN[r] * b[r];
+    }
+    // The searched value's total derivative along T, the phases re-equilibrating: positive
+    // for H, S and the vapour fraction alike.
+    const double slope = hT + hNb;
+    if (!(slope > 0)) return false;
+    double dT = -(h + hNa) / slope;
+    if (!(std::fabs(dT) <= 0.05 * T)) return false;
+    if (converged) {
+      // Each phase on its stable root, as the T-P flash leaves it; then the last step.
+      for (int k = 0; k < p; ++k) {
+        const PhaseWork& ph = ws.phase[k];
+        if (ph.stable.root != ph.root || ph.stable.Z != ph.Z) return false;
+      }
+      *residual = h;
+      *Tio = T;
+    }
+    // A step past the domain's edge stops at it; a state held there that still wants to go
+    // on is the search's to report.
+    const double Tn = std::clamp(T + dT, Tlo, Thi);
+    if (Tn != T + dT) {
+      if (converged) return true;  // an answer at the edge: the last step is not taken
+      if (Tn == T) return false;
+      dT = Tn - T;
+    }
+    // No mole number, phase 0's included, may fall to half of what it is: a longer step is
+    // shortened to that, once (where it is not the last).
+    double lambda = 1;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (z[i] <= 0) continue;
+      double rest = z[i], restMoved = z[i];
+      for (int k = 1; k < p; ++k) {
+        const std::size_t r = (k - 1) * n + i;
+        const double move = a[r] + b[r] * dT;
+        if (!(moles[r] + move > 0.5 * moles[r])) lambda = std::min(lambda, 0.5 * moles[r] / -move);
+        rest -= moles[r];
+        restMoved -= moles[r] + move;
+      }
+      if (!(restMoved > 0.5 * rest)) lambda = std::min(lambda, 0.5 * rest / (rest - restMoved));
+    }
+    if (!(lambda > 0)) return false;
+    if (lambda < 1 && (converged || ++shortened > 1)) return false;
+    for (std::size_t r = 0; r < m; ++r) moles[r] += lambda * (a[r] + b[r] * dT);
+    T += lambda * dT;
+    if (!setFromMoles(z, moles, ws)) return false;
+    if (converged) {
+      *Tio = T;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool moveSplitAlongT(const double* z, const double* slope, double dT, FlashWorkspace& ws) {
+  const std::size_t n = ws.n, m = n * static_cast<std::size_t>(ws.nPhases - 1);
+  double* moles = ws.moles.data();
+  for (int k = 1; k < ws.nPhases; ++k)
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::size_t r = (k - 1) * n + i;
+      const double now = ws.phase[k].beta * ws.phase[k].x[i];
+      moles[r] = z[i] > 0 ? now + slope[r] * dT : 0;
+      if (z[i] > 0 && !(moles[r] > 0.5 * now)) return false;
+    }
+  for (std::size_t i = 0; i < n; ++i) {
+    double rest = z[i];
+    for (std::size_t r = i; r < m; r += n) rest -= moles[r];
+    if (z[i] > 0 && !(rest > 0.5 * ws.phase[0].beta * ws.phase[0].x[i])) return false;
+  }
+  return setFromMoles(z, moles, ws);
+}
+
+}  // namespace zivare::thermo::equilibrium
