@@ -12,9 +12,11 @@
 #include "engine/thermo/equilibrium/OneComponentFlash.h"
 #include "engine/thermo/equilibrium/PhaseBoundary.h"
 #include "engine/thermo/equilibrium/PhaseLabels.h"
+#include "engine/thermo/equilibrium/SearchStart.h"
 #include "engine/thermo/equilibrium/SpecifiedFlash.h"
 #include "engine/thermo/equilibrium/SplitProperties.h"
 #include "engine/thermo/equilibrium/WilsonK.h"
+#include "engine/thermo/model/Domain.h"
 #include "engine/thermo/model/InputChecks.h"
 
 namespace zivare::thermo {
@@ -224,6 +226,13 @@ void solveChecked(const Mixture& mixture, const std::vector<double>& z, FlashSpe
                        : b.type == SpecType::Entropy ? SearchedValue::Entropy
                                                      : SearchedValue::VapourFraction;
   double guess = tUnknown ? 300 : 1e5;
+  if (tUnknown && kind != SearchedValue::VapourFraction) {
+    // Start where the feed alone would have the value asked: the answer itself where it is
+    // one phase, and a few kelvin from a split that is mostly one phase.
+    const TemperatureDomain domain = temperatureDomain(mixture, z.data());
+    guess = equilibrium::singlePhaseTemperature(mixture, z.data(), kind == SearchedValue::Entropy, b.value, a.value,
+                                                domain.Tmin, domain.Tmax);
+  }
   if (kind == SearchedValue::VapourFraction) {
     // Start where Wilson's K values give this vapour fraction.
     std::vector<double> lnK(mixture.size());
