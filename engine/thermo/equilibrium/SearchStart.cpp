@@ -21,7 +21,8 @@ double singlePhaseTemperature(const Mixture& mixture, const double* z, bool entr
     (f < 0 ? lo : hi) = T;
     double next = v.dT > 0 ? T - f / v.dT : (f < 0 ? hi : lo);
     if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
-    const bool close = std::fabs(next - T) < 1e-9 * T || hi - lo < 1e-9 * T;
+    // A step below 1e-6 T leaves an error of its square: taken without another evaluation.
+    const bool close = std::fabs(next - T) < 1e-6 * T || hi - lo < 1e-9 * T;
     T = next;
     if (close) break;
   }
