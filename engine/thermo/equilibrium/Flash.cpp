@@ -103,20 +103,29 @@ void checkedFeed(const Mixture& mixture, const std::vector<double>& z, std::vect
   notConverged(a, b, iterations, residual > 0 ? "residual " + formatNumber(residual) : "no phase split converged");
 }
 
-void finish(const Mixture& mixture, double T, double P, equilibrium::FlashWorkspace& ws, FlashResult& r) {
+// `known` (where given) holds the feed's H and S at the answer, as the search evaluated them.
+void finish(const Mixture& mixture, double T, double P, equilibrium::FlashWorkspace& ws, FlashResult& r,
+            const equilibrium::SearchOutcome* known = nullptr) {
   r.T = T;
   r.P = P;
-  // Each phase evaluated once for both its label and its share of the feed's H and S.
-  PhaseIdentity ids[equilibrium::kMaxPhases];
   double H = 0, S = 0;
-  for (int k = 0; k < ws.nPhases; ++k) {
-    const equilibrium::PhaseWork& p = ws.phase[k];
-    ValueWithDerivative hk, sk;
-    ids[k] = mixture.phaseIdentity(T, P, p.x.data(), p.root, &hk, &sk);
-    H += p.beta * hk.value;
-    S += p.beta * sk.value;
+  if (known && known->hsKnown) {
+    // The labels evaluate only the phases they look at.
+    H = known->H;
+    S = known->S;
+    equilibrium::labelPhases(mixture, T, P, ws, r, nullptr);
+  } else {
+    // Each phase evaluated once for both its label and its share of the feed's H and S.
+    PhaseIdentity ids[equilibrium::kMaxPhases];
+    for (int k = 0; k < ws.nPhases; ++k) {
+      const equilibrium::PhaseWork& p = ws.phase[k];
+      ValueWithDerivative hk, sk;
+      ids[k] = mixture.phaseIdentity(T, P, p.x.data(), p.root, &hk, &sk);
+      H += p.beta * hk.value;
+      S += p.beta * sk.value;
+    }
+    equilibrium::labelPhases(mixture, T, P, ws, r, ids);
   }
-  equilibrium::labelPhases(mixture, T, P, ws, r, ids);
   // Three liquids (the equation of state's answer far below the components' triple points)
   // have no slots: the vapour's would hold a liquid that a client evaluates as a vapour.
   const auto& ph = r.phases;
@@ -261,7 +270,7 @@ void solveChecked(const Mixture& mixture, const std::vector<double>& z, FlashSpe
       o = equilibrium::searchState(mixture, z.data(), kind, b.value, tUnknown, a.value, *start, ws);
   }
   if (!o.converged) notConverged(a, b, o.iterations, o.residual);
-  finish(mixture, o.T, o.P, ws, r);
+  finish(mixture, o.T, o.P, ws, r, &o);
 }
 
 }  // namespace

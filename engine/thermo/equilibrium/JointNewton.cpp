@@ -13,6 +13,13 @@ namespace {
 constexpr double kGapTol = 1e-11;  // the T-P flash's: max |ln f_a - ln f_b|
 constexpr int kMaxSteps = 8;
 
+// What moving a mole of component i from phase 0 to phase k adds to the split's H and S, from
+// the gap g and its T derivative gT of that component between the two phases: the partial
+// molar H_i is H_i(ideal gas) - R T^2 d ln phi_i / dT in every phase, and S_i is
+// S_i(ideal gas) - R (ln x_i + ln phi_i) - R T d ln phi_i / dT.
+double enthalpyAlongMoles(double T, double gT) { return -kGasConstant * T * T * gT; }
+double entropyAlongMoles(double T, double g, double gT) { return -kGasConstant * (g + T * gT); }
+
 // Phases from the mole numbers of phases 1.. (phase 0 takes the rest of the feed); false
 // where an amount is not positive.
 bool setFromMoles(const double* z, const double* moles, FlashWorkspace& ws) {
@@ -64,28 +71,38 @@ double evaluateGaps(const Mixture& mixture, const double* z, double T, double P,
   return worst;
 }
 
+// The split's H and S with their derivatives along the mole numbers of phases 1.. (moved from
+// phase 0) and along T at fixed mole numbers.
+struct Totals {
+  double H = 0, S = 0, HT = 0, ST = 0;
+};
+
 // The residual of the searched value and its derivatives: hN along the mole numbers of
-// phases 1.. (moved from phase 0), hT along T at fixed mole numbers. gT (the gaps' T
-// derivative) is written beside.
+// phases 1.., hT along T at fixed mole numbers; gT (the gaps' T derivative) is written
+// beside, and for H or S searched the split's H and S into `totals`.
 double residualAndSlopes(const Mixture& mixture, const double* z, const JointTarget& t, double T, FlashWorkspace& ws,
-                         double* hN, double* gT, double* hT) {
+                         double* hN, double* gT, double* hT, Totals& totals) {
   const std::size_t n = ws.n;
   const int p = ws.nPhases;
-  const double R = kGasConstant;
   const double* g = ws.grad.data();
   double value = 0;
-  *hT = 0;
+  totals = Totals{};
   if (t.kind == SearchedValue::VapourFraction) {
     value = ws.phase[t.vapour].beta;
+    *hT = 0;
   } else {
     for (int k = 0; k < p; ++k) {
       const PhaseWork& ph = ws.phase[k];
       ValueWithDerivative H, S;
       mixture.enthalpyEntropy(T, t.P, ph.x.data(), ph.root, &H, &S);
-      const ValueWithDerivative& v = t.kind == SearchedValue::Enthalpy ? H : S;
-      value += ph.beta * v.value;
-      *hT += ph.beta * v.dT;
+      totals.H += ph.beta * H.value;
+      totals.S += ph.beta * S.value;
+      totals.HT += ph.beta * H.dT;
+      totals.ST += ph.beta * S.dT;
     }
+    const bool enthalpy = t.kind == SearchedValue::Enthalpy;
+    value = enthalpy ? totals.H : totals.S;
+    *hT = enthalpy ? totals.HT : totals.ST;
   }
   for (int k = 1; k < p; ++k)
     for (std::size_t i = 0; i < n; ++i) {
@@ -95,11 +112,9 @@ double residualAndSlopes(const Mixture& mixture, const double* z, const JointTar
         continue;
       }
       gT[r] = ws.phase[k].dLnPhidT[i] - ws.phase[0].dLnPhidT[i];
-      // Partial molar H_i = H_i(ideal gas) - R T^2 d ln phi_i / dT in every phase, and
-      // S_i = S_i(ideal gas) - R (ln x_i + ln phi_i) - R T d ln phi_i / dT.
       switch (t.kind) {
-        case SearchedValue::Enthalpy: hN[r] = -R * T * T * gT[r]; break;
-        case SearchedValue::Entropy: hN[r] = -R * g[r] - R * T * gT[r]; break;
+        case SearchedValue::Enthalpy: hN[r] = enthalpyAlongMoles(T, gT[r]); break;
+        case SearchedValue::Entropy: hN[r] = entropyAlongMoles(T, g[r], gT[r]); break;
         case SearchedValue::VapourFraction: hN[r] = t.vapour == 0 ? -1 : k == t.vapour ? 1 : 0; break;
       }
     }
@@ -109,7 +124,7 @@ double residualAndSlopes(const Mixture& mixture, const double* z, const JointTar
 }  // namespace
 
 bool convergeJointly(const Mixture& mixture, const double* z, const JointTarget& target, double Tlo, double Thi,
-                     double* Tio, double* residual, FlashWorkspace& ws) {
+                     double Tstart, FlashWorkspace& ws, JointOutcome& out) {
   const std::size_t n = ws.n;
   const int p = ws.nPhases;
   if (p < 2) return false;
@@ -119,7 +134,7 @@ bool convergeJointly(const Mixture& mixture, const double* z, const JointTarget&
   double* b = ws.sens.data();   // d(mole numbers)/dT, the phases re-equilibrating
   double* hN = ws.K2.data();
   double* gT = ws.lnK.data();
-  double T = *Tio;
+  double T = Tstart;
   for (int k = 1; k < p; ++k)
     for (std::size_t i = 0; i < n; ++i) moles[(k - 1) * n + i] = z[i] > 0 ? ws.phase[k].beta * ws.phase[k].x[i] : 0;
   double prevMeasure = HUGE_VAL, prevGap = HUGE_VAL;
@@ -142,7 +157,8 @@ bool convergeJointly(const Mixture& mixture, const double* z, const JointTarget&
         if (z[r % n] > 0) gap = std::max(gap, std::fabs(ws.grad[r]));
     }
     double hT;
-    const double h = residualAndSlopes(mixture, z, target, T, ws, hN, gT, &hT);
+    Totals totals;
+    const double h = residualAndSlopes(mixture, z, target, T, ws, hN, gT, &hT, totals);
     if (!std::isfinite(gap) || !std::isfinite(h)) return false;
     const bool converged = gap < kGapTol && std::fabs(h) <= target.ftol;
     if (confirming && !converged) {
@@ -184,8 +200,11 @@ bool convergeJointly(const Mixture& mixture, const double* z, const JointTarget&
         const PhaseWork& ph = ws.phase[k];
         if (ph.stable.root != ph.root || ph.stable.Z != ph.Z) return false;
       }
-      *residual = h;
-      *Tio = T;
+      out.T = T;
+      out.residual = h;
+      out.H = totals.H;
+      out.S = totals.S;
+      out.hsKnown = target.kind != SearchedValue::VapourFraction;
     }
     // A step past the domain's edge stops at it; a state held there that still wants to go
     // on is the search's to report.
@@ -216,7 +235,16 @@ bool convergeJointly(const Mixture& mixture, const double* z, const JointTarget&
     T += lambda * dT;
     if (!setFromMoles(z, moles, ws)) return false;
     if (converged) {
-      *Tio = T;
+      // H and S of the state moved to, to first order in a step of second order.
+      for (std::size_t r = 0; r < m; ++r) {
+        if (z[r % n] <= 0) continue;
+        const double dn = a[r] + b[r] * dT;
+        out.H += enthalpyAlongMoles(out.T, gT[r]) * dn;
+        out.S += entropyAlongMoles(out.T, ws.grad[r], gT[r]) * dn;
+      }
+      out.H += totals.HT * dT;
+      out.S += totals.ST * dT;
+      out.T = T;
       return true;
     }
   }

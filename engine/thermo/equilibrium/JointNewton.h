@@ -15,20 +15,26 @@ struct JointTarget {
   int vapour;
 };
 
-// From the split in ws at *T (phases on the roots they are pinned to, close to the answer:
+struct JointOutcome {
+  double T = 0;
+  double residual = 0;  // of the searched value, before the last step
+  bool hsKnown = false;  // H and S below are the answer's (searching H or S)
+  double H = 0, S = 0;
+};
+
+// From the split in ws at Tstart (phases on the roots they are pinned to, close to the answer:
 // the split a converged one predicts), solves the fugacity gaps and the searched value's
 // residual at once: each step is Newton's on both, the T column of its system the
 // re-equilibration's. True once the gaps are below the T-P flash's tolerance and the
 // residual within ftol, each phase on its stable root; the state is then moved by the
 // Newton step of its own last evaluation (second order in a residual already within
 // tolerance), so that it does not depend on the steps that led to it. ws then holds the
-// split, *T its temperature and *residual the searched value's residual before that last
-// step. False where the steps do not bring the residuals down, T would move by more than
+// split and `out` its T (and, searching H or S, its H and S carried along that step). False where the steps do not bring the residuals down, T would move by more than
 // 5 %, a mole number would fall to half its value more than once (each such step is
 // shortened), or the state is held at an edge of [Tlo, Thi] with its root beyond: the caller
 // goes on with T-P flashes.
 bool convergeJointly(const Mixture& mixture, const double* z, const JointTarget& target, double Tlo, double Thi,
-                     double* T, double* residual, FlashWorkspace& ws);
+                     double Tstart, FlashWorkspace& ws, JointOutcome& out);
 
 // Moves the split of ws along T by dT: the mole numbers of phases 1.. by slope * dT (phase 0
 // takes the rest of the feed), `slope` their derivative along T as the re-equilibration

@@ -121,6 +121,7 @@ bool predictSplit(const double* z, const Split& from, const double* slope, doubl
 // that does not depend on the steps before it. The split in ws, converged at T (vapour phase
 // v for a vapour fraction), moves along its own slope; `sens` is its fixed-split part. A step
 // that would leave the domain [Tmin, Tmax] is not taken.
+// H and S of the state reached are those of `sens` carried along the step.
 double settledTemperature(const Mixture& mixture, const double* z, SearchedValue kind, double T, double P, double F,
                           int v, double Tmin, double Tmax, Sensitivity& sens, FlashWorkspace& ws) {
   if (ws.nPhases >= 2) addReequilibration(mixture, z, T, P, ws, true, sens);
@@ -132,6 +133,8 @@ double settledTemperature(const Mixture& mixture, const double* z, SearchedValue
   const double dT = -F / slope;
   if (!(std::fabs(dT) <= 1e-6 * T) || !(T + dT >= Tmin && T + dT <= Tmax)) return T;
   if (ws.nPhases >= 2 && !moveSplitAlongT(z, ws.sens.data(), dT, ws)) return T;
+  sens.H += sens.dH * dT;
+  sens.S += sens.dS * dT;
   return T + dT;
 }
 
@@ -154,6 +157,8 @@ SearchOutcome searchState(const Mixture& mixture, const double* z, SearchedValue
   // Newton's method alone.
   const bool predicting = tUnknown;
   double Tlast = 0, Plast = 0, xOfSlope = 0;
+  bool hsKnown = false;
+  double Hlast = 0, Slast = 0;
   // From a predicted split the last steps solve the split and T together (no T-P split is
   // converged at every T on the way): where no second liquid is looked for, the answer's
   // split is tested once at the end anyway.
@@ -164,6 +169,7 @@ SearchOutcome searchState(const Mixture& mixture, const double* z, SearchedValue
   const double xMin = tUnknown ? domain.Tmin : kMinPressure, xMax = tUnknown ? domain.Tmax : kMaxPressure;
   auto eval = [&](double x, double& F, double& dF) {
     const double T = tUnknown ? x : fixed, P = tUnknown ? fixed : x;
+    hsKnown = false;  // of the answer, should this evaluation end the search
     lastWarm = haveWarm && !coldOnly;
     const Split* start = lastWarm ? &warm : nullptr;
     if (predicting && lastWarm && slopeKnown &&
@@ -171,11 +177,14 @@ SearchOutcome searchState(const Mixture& mixture, const double* z, SearchedValue
       start = &ws.predicted;
       if (joint && ws.predicted.nPhases == 2 && (kind != SearchedValue::VapourFraction || vapourOfWarm >= 0)) {
         loadSplit(ws.predicted, ws);
-        double Tj = x, residual = 0;
-        if (convergeJointly(mixture, z, {kind, target, ftol, P, vapourOfWarm}, xMin, xMax, &Tj, &residual, ws)) {
-          Tlast = Tj;
+        JointOutcome j;
+        if (convergeJointly(mixture, z, {kind, target, ftol, P, vapourOfWarm}, xMin, xMax, x, ws, j)) {
+          Tlast = j.T;
           Plast = P;
-          F = residual;
+          hsKnown = j.hsKnown;
+          Hlast = j.H;
+          Slast = j.S;
+          F = j.residual;
           dF = 0;
           return true;
         }
@@ -199,6 +208,9 @@ SearchOutcome searchState(const Mixture& mixture, const double* z, SearchedValue
     dF = 0;
     if (std::fabs(F) <= ftol) {
       if (tUnknown) Tlast = settledTemperature(mixture, z, kind, T, P, F, v, xMin, xMax, sens, ws);
+      hsKnown = true;
+      Hlast = sens.H;
+      Slast = sens.S;
       return true;
     }
     addReequilibration(mixture, z, T, P, ws, tUnknown, sens);
@@ -242,6 +254,9 @@ SearchOutcome searchState(const Mixture& mixture, const double* z, SearchedValue
   out.P = Plast;
   out.residual = r.residual;
   out.iterations = r.iterations;
+  out.hsKnown = hsKnown;
+  out.H = Hlast;
+  out.S = Slast;
   return out;
 }
 

@@ -18,6 +18,9 @@ struct SearchOutcome {
   bool converged = false;
   double T = 0, P = 0, residual = 0;
   int iterations = 0;
+  // The feed's H and S at the answer, where the search has them from its own evaluations.
+  bool hsKnown = false;
+  double H = 0, S = 0;
 };
 
 // Solves for T (tUnknown, P = fixed) or P (T = fixed) from `guess`, searching the model's
