@@ -15,7 +15,6 @@
 #include "engine/thermo/equilibrium/SearchStart.h"
 #include "engine/thermo/equilibrium/SpecifiedFlash.h"
 #include "engine/thermo/equilibrium/SplitProperties.h"
-#include "engine/thermo/equilibrium/WilsonK.h"
 #include "engine/thermo/model/Domain.h"
 #include "engine/thermo/model/InputChecks.h"
 
@@ -243,9 +242,9 @@ void solveChecked(const Mixture& mixture, const std::vector<double>& z, FlashSpe
                                                 domain.Tmin, domain.Tmax);
   }
   if (kind == SearchedValue::VapourFraction) {
-    // Start where Wilson's K values give this vapour fraction.
-    std::vector<double> lnK(mixture.size());
-    guess = equilibrium::wilsonVapourFraction(mixture, z.data(), b.value, tUnknown, a.value, lnK.data());
+    // Start where Wilson's K values give this vapour fraction (the workspace's K buffers as
+    // scratch, before any split is made).
+    guess = equilibrium::wilsonStart(mixture, z.data(), b.value, tUnknown, a.value, ws.K.data(), ws.K2.data());
   }
   equilibrium::SearchOutcome o = equilibrium::searchState(mixture, z.data(), kind, b.value, tUnknown, a.value, guess,
                                                           ws);
