@@ -354,18 +354,53 @@ std::size_t buildHessian(const double* z, FlashWorkspace& ws) {
 
 namespace {
 
+// Two phases of a mixture that cannot form two liquids: a vapour and a liquid.
+bool isVapourLiquid(const Mixture& mixture, const FlashWorkspace& ws) {
+  return ws.nPhases == 2 && !mayFormTwoLiquids(mixture);
+}
+
 // Vapour and liquid: the lighter phase on the vapour root, the other on the liquid root, as
 // the phases of a vapour-liquid split are defined. Where the lighter phase's stable root is
 // a liquid's too, the split is two liquids, and a vapour root forced on one of them would
 // make it a gas: both stay on the liquid root then.
 void assignVapourLiquidRoots(const Mixture& mixture, double T, double P, FlashWorkspace& ws) {
-  if (ws.nPhases != 2 || mayFormTwoLiquids(mixture)) return;
+  if (!isVapourLiquid(mixture, ws)) return;
   double zs[2];
   Root stable[2];
   for (int k = 0; k < 2; ++k) stable[k] = mixture.stableRoot(T, P, ws.phase[k].x.data(), &zs[k]);
   const int light = zs[0] >= zs[1] ? 0 : 1;
   ws.phase[light].root = stable[light];
   ws.phase[1 - light].root = Root::Liquid;
+}
+
+// assignVapourLiquidRoots as the first evaluation of the split: a phase on the stable root is
+// evaluated there, which tells its stable root and Z without a mixing of its own, and is
+// evaluated again only where the root it is given has another Z (the heavier phase where
+// the vapour root of two is its stable one). The phases are left as evaluatePhases leaves them.
+void evaluateAssigningRoots(const Mixture& mixture, double T, double P, FlashWorkspace& ws) {
+  StableRoot stable[2];
+  bool evaluated[2];
+  for (int k = 0; k < 2; ++k) {
+    PhaseWork& p = ws.phase[k];
+    evaluated[k] = p.root == Root::Stable;
+    if (evaluated[k]) {
+      p.Z = mixture.lnPhiIterate(T, P, p.x.data(), Root::Stable, p.lnPhi.data(), nullptr, nullptr, nullptr,
+                                 &stable[k]);
+      p.stableKnown = p.dLnPhidTKnown = false;
+    } else {
+      stable[k].root = mixture.stableRoot(T, P, p.x.data(), &stable[k].Z);
+    }
+  }
+  const int light = stable[0].Z >= stable[1].Z ? 0 : 1, heavy = 1 - light;
+  ws.phase[light].root = stable[light].root;
+  ws.phase[heavy].root = Root::Liquid;
+  if (ws.phase[heavy].Z != stable[heavy].zLiquid) evaluated[heavy] = false;
+  for (int k = 0; k < 2; ++k) {
+    if (evaluated[k]) continue;
+    PhaseWork& p = ws.phase[k];
+    p.Z = mixture.lnPhiIterate(T, P, p.x.data(), p.root, p.lnPhi.data());
+    p.stableKnown = p.dLnPhidTKnown = false;
+  }
 }
 
 }  // namespace
@@ -379,7 +414,8 @@ SplitStatus polishSplit(const Mixture& mixture, const double* z, double T, doubl
 
 SplitStatus convergeSplit(const Mixture& mixture, const double* z, double T, double P, FlashWorkspace& ws) {
   const std::size_t n = ws.n;
-  assignVapourLiquidRoots(mixture, T, P, ws);
+  // The roots of a vapour-liquid split are settled on its first evaluation.
+  bool rootsToAssign = isVapourLiquid(mixture, ws);
   for (int round = 0; round < 3; ++round) {
     // Successive substitution: more of it on later rounds, when Newton has failed.
     const int maxSS = round == 0 ? 25 : 400;
@@ -388,7 +424,11 @@ SplitStatus convergeSplit(const Mixture& mixture, const double* z, double T, dou
     for (int it = 1; it <= maxSS; ++it) {
       if (budgetSpent(ws) || !compositionsUsable(ws)) return SplitStatus::Failed;
       ++ws.iterations;
-      evaluatePhases(mixture, T, P, ws, false, false);
+      if (rootsToAssign)
+        evaluateAssigningRoots(mixture, T, P, ws);
+      else
+        evaluatePhases(mixture, T, P, ws, false, false);
+      rootsToAssign = false;
       const int p = ws.nPhases;
       const std::size_t m = n * static_cast<std::size_t>(p - 1);
       double change = 0, largest = 0;

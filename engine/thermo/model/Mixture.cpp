@@ -256,6 +256,7 @@ double Mixture::lnPhiOfMixing(double T, double P, const double* x, Root root, do
   if (stable) {
     stable->Z = root == Root::Stable ? Z : MixtureModel::chooseRoot(*this, st, Root::Stable);
     stable->root = rootOf(st, stable->Z);
+    stable->zLiquid = st.roots.liquid;
   }
   return Z;
 }

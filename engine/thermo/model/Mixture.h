@@ -28,10 +28,12 @@ enum class Root { Vapour, Liquid, Stable };
 Root rootOfPhase(int phase);  // ThermoError(InvalidInput) for any other number
 
 // The stable root of one composition: its Z and which root it is (Vapour where it is the
-// largest root, Liquid otherwise).
+// largest root, Liquid otherwise), with the Z the liquid root has (the smallest root; Z itself
+// where the cubic has one).
 struct StableRoot {
   double Z = 0;
   Root root = Root::Vapour;
+  double zLiquid = 0;
 };
 
 struct ValueWithDerivative {
