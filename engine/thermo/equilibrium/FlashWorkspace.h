@@ -47,6 +47,11 @@ struct PhaseWork {
   bool stableKnown = false;
   StableRoot stable;
   double zEvaluated = 0;  // the Z that evaluation was on, its Jacobian's
+  // The mixing sums of that evaluation, in storage of the workspace's. Where jacFrom is set,
+  // jac is not yet worked out: that mixture works it out from them where a Newton system is
+  // built (buildHessian), and a split that converges without another step never needs it.
+  KeptMixing kept;
+  const Mixture* jacFrom = nullptr;
   // dLnPhidT as evaluated beside the phase's H and S, on the Z given (fixedSplitSensitivity).
   bool dLnPhidTKnown = false;
   double zOfDLnPhidT = 0;

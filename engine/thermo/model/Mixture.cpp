@@ -239,6 +239,17 @@ double Mixture::lnPhiIterate(double T, double P, const double* x, Root root, dou
   return lnPhiOfMixing(T, P, x, root, lnPhi, dLnPhidT, dLnPhidn, rootTaken, stable);
 }
 
+namespace {
+
+// The stable root at (T, P, x) from its mixing sums, beside Z on `root`.
+void noteStableRoot(const Mixture& m, const MixingState& st, Root root, double Z, StableRoot& stable) {
+  stable.Z = root == Root::Stable ? Z : MixtureModel::chooseRoot(m, st, Root::Stable);
+  stable.root = rootOf(st, stable.Z);
+  stable.zLiquid = st.roots.liquid;
+}
+
+}  // namespace
+
 double Mixture::lnPhiOfMixing(double T, double P, const double* x, Root root, double* lnPhi, double* dLnPhidT,
                               double* dLnPhidn, Root* rootTaken, StableRoot* stable) const {
   ScratchBuffer ws(MixtureModel::workspaceSize(*this));
@@ -253,12 +264,40 @@ double Mixture::lnPhiOfMixing(double T, double P, const double* x, Root root, do
   }
   if (dLnPhidn) MixtureModel::lnPhiCompositionJacobian(*this, st, Z, dLnPhidn);
   if (rootTaken) *rootTaken = rootOf(st, Z);
-  if (stable) {
-    stable->Z = root == Root::Stable ? Z : MixtureModel::chooseRoot(*this, st, Root::Stable);
-    stable->root = rootOf(st, stable->Z);
-    stable->zLiquid = st.roots.liquid;
-  }
+  if (stable) noteStableRoot(*this, st, root, Z, *stable);
   return Z;
+}
+
+double Mixture::lnPhiKeeping(double T, double P, const double* x, Root root, double* lnPhi, KeptMixing& kept,
+                             StableRoot* stable) const {
+  checkTemperature(T);
+  checkPressure(P);
+  MixingState st;
+  MixtureModel::mix(*this, T, P, x, false, kept.work, st);
+  refuseUnusable(*this, x, st);
+  const double Z = MixtureModel::chooseRoot(*this, st, root);
+  MixtureModel::lnPhi<0>(*this, st, MixtureModel::rootJets<0>(*this, st, Z), lnPhi, nullptr);
+  if (stable) noteStableRoot(*this, st, root, Z, *stable);
+  kept.T = T;
+  kept.P = P;
+  kept.b = st.b;
+  kept.a = st.a[0];
+  kept.Z = Z;
+  return Z;
+}
+
+void Mixture::compositionJacobian(const KeptMixing& kept, double* dLnPhidn) const {
+  // What the Jacobian reads of the mixing sums; mix lays out x, s, psi and pc in its work.
+  const std::size_t n = size();
+  MixingState st;
+  st.n = n;
+  st.T = kept.T;
+  st.P = kept.P;
+  st.s = kept.work + n;
+  st.psi = kept.work + 2 * n;
+  st.b = kept.b;
+  st.a[0] = kept.a;
+  MixtureModel::lnPhiCompositionJacobian(*this, st, kept.Z, dLnPhidn);
 }
 
 void Mixture::enthalpyEntropy(double T, double P, const double* x, Root root, ValueWithDerivative* H,
