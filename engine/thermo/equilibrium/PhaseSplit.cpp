@@ -130,10 +130,16 @@ bool compositionsUsable(const FlashWorkspace& ws) {
 }
 
 bool isTrivial(const FlashWorkspace& ws) {
+  const PhaseWork& p0 = ws.phase[0];
   for (int k = 1; k < ws.nPhases; ++k) {
+    const PhaseWork& pk = ws.phase[k];
+    const bool cached = lnXCurrent(p0) && lnXCurrent(pk);
     double d = 0;
-    for (std::size_t i = 0; i < ws.n; ++i)
-      if (ws.phase[0].x[i] > 0) d = std::max(d, std::fabs(std::log(ws.phase[k].x[i] / ws.phase[0].x[i])));
+    for (std::size_t i = 0; i < ws.n; ++i) {
+      if (!(p0.x[i] > 0)) continue;
+      const double r = cached && pk.x[i] > 0 ? pk.lnX[i] - p0.lnX[i] : std::log(pk.x[i] / p0.x[i]);
+      d = std::max(d, std::fabs(r));
+    }
     if (d < 1e-5) return true;
   }
   return false;
@@ -190,10 +196,8 @@ SplitStatus newton(const Mixture& mixture, const double* z, double T, double P, 
   for (int k = 1; k < ws.nPhases; ++k)
     for (std::size_t i = 0; i < n; ++i) moles[(k - 1) * n + i] = ws.phase[k].beta * ws.phase[k].x[i];
   double* lnF0 = ws.lnPhiSaved.data();  // the reference of G: phase 0's ln fugacities at the start
-  for (std::size_t i = 0; i < n; ++i) {
-    const PhaseWork& p0 = ws.phase[0];
-    lnF0[i] = p0.x[i] > 0 ? std::log(p0.x[i]) + p0.lnPhi[i] : 0;
-  }
+  const PhaseWork& p0 = ws.phase[0];
+  for (std::size_t i = 0; i < n; ++i) lnF0[i] = p0.x[i] > 0 ? p0.lnX[i] + p0.lnPhi[i] : 0;
   double G = gibbsEnergy(ws, lnF0);
   for (int it = 0; it < 60 && !budgetSpent(ws); ++it) {
     // The gaps first: at the answer the Hessian is not needed.
