@@ -19,6 +19,9 @@ namespace {
 constexpr double kFugacityTol = 1e-11;  // converged: max |ln f_a - ln f_b|
 constexpr double kTinyAmount = 1e-13;   // a phase this small has vanished
 
+// buildHessian beside the gradient, the fugacity gaps, already in ws.grad.
+std::size_t buildHessianBeside(const double* z, FlashWorkspace& ws);
+
 // Notes that phase p was evaluated at its present fractions with the stable root recorded,
 // and keeps their logarithms.
 void noteEvaluation(PhaseWork& p, std::size_t n) {
@@ -200,11 +203,11 @@ SplitStatus newton(const Mixture& mixture, const double* z, double T, double P, 
   for (std::size_t i = 0; i < n; ++i) lnF0[i] = p0.x[i] > 0 ? p0.lnX[i] + p0.lnPhi[i] : 0;
   double G = gibbsEnergy(ws, lnF0);
   for (int it = 0; it < 60 && !budgetSpent(ws); ++it) {
-    // The gaps first: at the answer the Hessian is not needed.
-    const double resid = maxFugacityGap(z, ws, nullptr);
+    // The gaps first (the gradient of G): at the answer the Hessian is not needed.
+    const double resid = maxFugacityGap(z, ws, ws.grad.data());
     if (resid < kFugacityTol) return isTrivial(ws) ? SplitStatus::Trivial : SplitStatus::Converged;
     if (it == 0 && !(resid <= maxStartGap)) return SplitStatus::Failed;
-    const std::size_t m = buildHessian(z, ws);
+    const std::size_t m = buildHessianBeside(z, ws);
     ++ws.iterations;
     // Next to a critical point the Hessian of G may lose its positive definiteness away
     // from the answer: the shifted step still goes downhill where the Newton step would not.
@@ -337,6 +340,13 @@ bool splitFromK(const double* z, FlashWorkspace& ws) {
 }
 
 std::size_t buildHessian(const double* z, FlashWorkspace& ws) {
+  maxFugacityGap(z, ws, ws.grad.data());
+  return buildHessianBeside(z, ws);
+}
+
+namespace {
+
+std::size_t buildHessianBeside(const double* z, FlashWorkspace& ws) {
   const std::size_t n = ws.n;
   const int p = ws.nPhases;
   const std::size_t m = n * static_cast<std::size_t>(p - 1);
@@ -347,7 +357,8 @@ std::size_t buildHessian(const double* z, FlashWorkspace& ws) {
     ph.jacFrom->compositionJacobian(ph.kept, ph.jac.data());
     ph.jacFrom = nullptr;
   }
-  maxFugacityGap(z, ws, ws.grad.data());
+  bool allPresent = true;
+  for (std::size_t i = 0; i < n; ++i) allPresent = allPresent && z[i] > 0;
   // Block (k, l) is A_0 + [k == l] A_k with A_k = (d ln phi / d n - 1 + diag(1 / x)) / beta_k
   // of phase k; a component absent from the feed has an identity row and column.
   // Each row is filled off the diagonal in one pass (a loop the compiler vectorises), then
@@ -378,14 +389,13 @@ std::size_t buildHessian(const double* z, FlashWorkspace& ws) {
           continue;
         }
         row[i] = A(p0, i, i) + (k == l ? A(pk, i, i) : 0);
+        if (allPresent) continue;
         for (std::size_t j = 0; j < n; ++j)
           if (z[j] <= 0) row[j] = 0;
       }
     }
   return m;
 }
-
-namespace {
 
 // Two phases of a mixture that cannot form two liquids: a vapour and a liquid.
 bool isVapourLiquid(const Mixture& mixture, const FlashWorkspace& ws) {
