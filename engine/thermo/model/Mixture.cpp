@@ -140,9 +140,20 @@ double MixtureModel::chooseRoot(const Mixture& m, const MixingState& st, Root ro
   return gL < gV ? st.roots.liquid : st.roots.vapour;
 }
 
-void Mixture::mixChecked(double T, double P, const double* x, double* ws, MixingState& st) const {
+namespace {
+
+// checkTemperature and checkPressure with the test that passes inline: the solvers' iterates
+// are checked on every evaluation.
+inline void checkState(double T, double P) {
+  if (std::isfinite(T) && T > 0.0 && std::isfinite(P) && P > 0.0) return;
   checkTemperature(T);
   checkPressure(P);
+}
+
+}  // namespace
+
+void Mixture::mixChecked(double T, double P, const double* x, double* ws, MixingState& st) const {
+  checkState(T, P);
   checkComposition(*this, x);
   MixtureModel::mix(*this, T, P, x, true, ws, st);
 }
@@ -212,8 +223,7 @@ void refuseUnusable(const Mixture& m, const double* x, const MixingState& st) {
 }  // namespace
 
 Root Mixture::stableRoot(double T, double P, const double* x, double* Z, double* Zvapour) const {
-  checkTemperature(T);
-  checkPressure(P);
+  checkState(T, P);
   ScratchBuffer ws(MixtureModel::workspaceSize(*this));
   MixingState st;
   MixtureModel::mix(*this, T, P, x, false, ws.data(), st);
@@ -226,16 +236,14 @@ Root Mixture::stableRoot(double T, double P, const double* x, double* Z, double*
 
 double Mixture::lnPhi(double T, double P, const double* x, Root root, double* lnPhi, double* dLnPhidT, double* dLnPhidn,
                       Root* rootTaken) const {
-  checkTemperature(T);
-  checkPressure(P);
+  checkState(T, P);
   checkComposition(*this, x);
   return lnPhiOfMixing(T, P, x, root, lnPhi, dLnPhidT, dLnPhidn, rootTaken);
 }
 
 double Mixture::lnPhiIterate(double T, double P, const double* x, Root root, double* lnPhi, double* dLnPhidT,
                              double* dLnPhidn, Root* rootTaken, StableRoot* stable) const {
-  checkTemperature(T);
-  checkPressure(P);
+  checkState(T, P);
   return lnPhiOfMixing(T, P, x, root, lnPhi, dLnPhidT, dLnPhidn, rootTaken, stable);
 }
 
@@ -270,8 +278,7 @@ double Mixture::lnPhiOfMixing(double T, double P, const double* x, Root root, do
 
 double Mixture::lnPhiKeeping(double T, double P, const double* x, Root root, double* lnPhi, KeptMixing& kept,
                              StableRoot* stable) const {
-  checkTemperature(T);
-  checkPressure(P);
+  checkState(T, P);
   MixingState st;
   MixtureModel::mix(*this, T, P, x, false, kept.work, st);
   refuseUnusable(*this, x, st);
