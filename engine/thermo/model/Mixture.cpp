@@ -70,20 +70,40 @@ void MixtureModel::mix(const Mixture& m, double T, double P, const double* xIn, 
     b += x[i] * bi[i];
   }
   // psi_i = sum_j (1 - k_ij) x_j s_j, by rows of the symmetric matrix; absent
-  // components are skipped, so a pure component costs O(n).
-  for (std::size_t j = 0; j < n; ++j) {
-    if (x[j] == 0.0) continue;
+  // components are skipped, so a pure component costs O(n). Rows are added two at a time
+  // (one pass over psi for both), each term in its turn, as one at a time would.
+  auto present = [&](std::size_t j) {
+    while (j < n && x[j] == 0.0) ++j;
+    return j;
+  };
+  for (std::size_t j = present(0); j < n;) {
+    const std::size_t k = present(j + 1);
     const double* __restrict__ row = &m.oneMinusKij_[j * n];
     const double xs = x[j] * s[j];
+    if (k == n) {
+      if (derivatives) {
+        const double xc = x[j] * slope[j];
+        for (std::size_t i = 0; i < n; ++i) {
+          psi[i] += row[i] * xs;
+          pc[i] += row[i] * xc;
+        }
+      } else {
+        for (std::size_t i = 0; i < n; ++i) psi[i] += row[i] * xs;
+      }
+      break;
+    }
+    const double* __restrict__ row2 = &m.oneMinusKij_[k * n];
+    const double xs2 = x[k] * s[k];
     if (derivatives) {
-      const double xc = x[j] * slope[j];
+      const double xc = x[j] * slope[j], xc2 = x[k] * slope[k];
       for (std::size_t i = 0; i < n; ++i) {
-        psi[i] += row[i] * xs;
-        pc[i] += row[i] * xc;
+        psi[i] = psi[i] + row[i] * xs + row2[i] * xs2;
+        pc[i] = pc[i] + row[i] * xc + row2[i] * xc2;
       }
     } else {
-      for (std::size_t i = 0; i < n; ++i) psi[i] += row[i] * xs;
+      for (std::size_t i = 0; i < n; ++i) psi[i] = psi[i] + row[i] * xs + row2[i] * xs2;
     }
+    j = present(k + 1);
   }
   // a = sum x s psi; with s' = -c / (2 sqrt T) all T derivatives follow from
   // S2 = sum x c psi and S3 = sum x c pc.
