@@ -41,9 +41,10 @@ struct PhaseWork {
   Root root = Root::Stable;
   double Z = 0;
   Doubles x, lnPhi, dLnPhidT, jac;
-  // The stable root at xEvaluated, where an evaluation with the Jacobian recorded it: the
-  // root a converged phase is pinned to, known without evaluating it again. With it ln x
-  // (of the fractions above zero), which Newton's G and fugacity gaps both take.
+  // The stable root at xEvaluated, where an evaluation with the Jacobian (or with the mixing
+  // sums kept for it, Newton's) recorded it: the root a converged phase is pinned to, known
+  // without evaluating it again. With it ln x (of the fractions above zero), which Newton's G
+  // and fugacity gaps both take.
   bool stableKnown = false;
   StableRoot stable;
   double zEvaluated = 0;  // the Z that evaluation was on, its Jacobian's
