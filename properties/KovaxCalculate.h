@@ -12,7 +12,6 @@
 #include <cstdint>
 
 #include "common/ComError.h"
-#include "common/ComPtr.h"
 #include "common/KovaxCall.h"
 #include "interfaces/BreInterfaces.h"
 #include "link/BreEnvironmentCache.h"
@@ -109,7 +108,8 @@ inline void BreCalculate(const char* name, const int32_t* code, const int32_t* p
       reportNoCalculator(status);
       return;
     }
-    ComPtr<bre::IPhysProp> pp = GetPhysPropPtr(*link, HostPackageName{name}, count, list, status);
+    // Held by the link's component set for the link's life: no reference of the request's own.
+    bre::IPhysProp* pp = FindPhysProp(*link, HostPackageName{name}, count, list, status);
     if (!pp) {
       reportNoCalculator(status);
       return;
@@ -117,15 +117,15 @@ inline void BreCalculate(const char* name, const int32_t* code, const int32_t* p
     if (count == 1) {
       // A pure request addresses its component by position and takes no composition.
       const int32_t position = link->breIndexOfHost[static_cast<std::size_t>(list[0] - 1)];
-      calculatePure(pp.get(), *code, *phase, *T, *P, position, *kind, value, derivative, status);
+      calculatePure(pp, *code, *phase, *T, *P, position, *kind, value, derivative, status);
       return;
     }
     BreComposition composition = BreMakeComposition(x, count, missing, true);
     if (BreIsMixtureCode(*code)) {
-      calculateMixture(pp.get(), *code, *phase, *T, *P, composition, *kind, value, derivative, *missing, status);
+      calculateMixture(pp, *code, *phase, *T, *P, composition, *kind, value, derivative, *missing, status);
       return;
     }
-    calculateOtherFamily(pp.get(), *code, *phase, *T, *P, count, composition, x2, *kind, value, derivative, *missing,
+    calculateOtherFamily(pp, *code, *phase, *T, *P, count, composition, x2, *kind, value, derivative, *missing,
                          status);
   } catch (const ComError& e) {
     const HRESULT hr = e.hr();
