@@ -2,8 +2,13 @@
 // unchanged, owned by a VARIANT, together with whether the host marked it unusable.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "common/ComOwners.h"
 
@@ -17,9 +22,49 @@ struct BreComposition {
 };
 
 // Copies n fractions into data; whether the composition is unusable: a fraction not below
-// the missing value, or, if asked, fractions that do not add up to more than 0. A call of
-// its own that keeps nothing across another call.
+// the missing value, or, if asked, fractions that do not add up to more than 0. Written as
+// "not below" the marker, so that a NaN fraction is unusable too. A fraction not below the
+// marker makes the composition unusable whatever the sum, so every fraction is added: the
+// sum that decides is then that of the usable ones, taken in the same order.
+#if defined(__SSE2__)
+// Two fractions a step: one load and one store for both, one compare against the marker for
+// both; the sum added up one fraction after the other as before, each read as it is added.
+// The odd fraction and the odd pair are taken first, so that the turns of two steps that
+// follow end with the array.
+inline bool BreCopyAndScreen(const double* x, double* data, ULONG n, double missing, bool requirePositiveSum) {
+  const __m128d marker = _mm_set1_pd(missing);
+  __m128d notBelow = _mm_setzero_pd();  // all ones in a lane where a fraction was not below the marker
+  double total = 0.0;
+  const auto takePair = [&](std::size_t k) {
+    const __m128d pair = _mm_loadu_pd(x + k);
+    _mm_storeu_pd(data + k, pair);
+    notBelow = _mm_or_pd(notBelow, _mm_cmpnlt_pd(pair, marker));
+    total += x[k];
+    total += x[k + 1];
+  };
+  const std::size_t count = n;  // indexed by the machine word, not widened again at each access
+  std::size_t k = 0;
+  if (count & 1) {
+    // The compare of one lane passes the high lane of `first` through: zero bits, nothing set.
+    const __m128d first = _mm_load_sd(x);
+    _mm_store_sd(data, first);
+    notBelow = _mm_cmpnlt_sd(first, marker);
+    total += x[0];
+    k = 1;
+  }
+  if (count & 2) {
+    takePair(k);
+    k += 2;
+  }
+  for (; k < count; k += 4) {
+    takePair(k);
+    takePair(k + 2);
+  }
+  return _mm_movemask_pd(notBelow) != 0 || (requirePositiveSum && !(total > 0.0));
+}
+#else
 bool BreCopyAndScreen(const double* x, double* data, ULONG n, double missing, bool requirePositiveSum);
+#endif
 
 // missing: the host's marker, by address as the request has it. requirePositiveSum: the
 // first composition also counts as unusable when its fractions below the missing value do
