@@ -240,8 +240,7 @@ ComPtr<bre::IPhysProp> GetPhysPropPtr(const PackageName& name, int32_t count, co
   return shareCalculator(lookUpSet(currentLink(), name, count, hostIndices));
 }
 
-bre::IPhysProp* LookUpPhysProp(const HostPackageName& name, int32_t count, const int32_t* hostIndices,
-                               int32_t* status) {
+bre::IPhysProp* LookUpPhysProp(HostPackageName name, int32_t count, const int32_t* hostIndices, int32_t* status) {
   *status = 0;
   BreLink& link = currentLink();
   BreComponentSet* set = lookUpSet(link, PackageNameOf(name.chars), count, hostIndices);

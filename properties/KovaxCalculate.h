@@ -65,19 +65,19 @@ inline void calculatePure(bre::IPhysProp* pp, LONG code, LONG phase, double T, d
 // after the other. An unusable composition gives the missing value and calls nothing. If
 // the last operation called failed, its HRESULT is raised to the general handler.
 inline void calculateMixture(bre::IPhysProp* pp, LONG code, LONG phase, double T, double P, BreComposition& x,
-                             int32_t kind, double* value, double* derivative, double missing, int32_t* status) {
+                             int32_t kind, double* value, double* derivative, const double* missing, int32_t* status) {
   LONG info = 0;  // shared by both operations, never read
   HRESULT last = S_OK;
   if (asksValue(kind)) {
     if (x.unusable) {
-      *value = missing;
+      *value = *missing;
     } else if (FAILED(last = pp->CalcMixture(code, phase, 0, &info, T, P, x.address(), value))) {
       reportFailure(Failed::Mixture, status);
     }
   }
   if (asksDerivative(kind)) {
     if (x.unusable) {
-      *derivative = missing;
+      *derivative = *missing;
     } else if (FAILED(last = pp->CalcMixture_dT(code, phase, 0, &info, T, P, x.address(), derivative))) {
       reportFailure(Failed::MixtureDerivative, status);
     }
@@ -122,7 +122,7 @@ inline void BreCalculate(const char* name, const int32_t* code, const int32_t* p
     }
     BreComposition composition = BreMakeComposition(x, count, missing, true);
     if (BreIsMixtureCode(*code)) {
-      calculateMixture(pp, *code, *phase, *T, *P, composition, *kind, value, derivative, *missing, status);
+      calculateMixture(pp, *code, *phase, *T, *P, composition, *kind, value, derivative, missing, status);
       return;
     }
     calculateOtherFamily(pp, *code, *phase, *T, *P, count, composition, x2, *kind, value, derivative, *missing,
