@@ -6,6 +6,10 @@
 #include <limits>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/ArrayBlockCache.h"
 #include "platform/ComPlatform.h"
 #include "platform/PlatformCounters.h"
@@ -44,6 +48,17 @@ char* newArrayBlock(std::size_t bytes) {
 }
 
 void countCreated() { ++kovax::platform::counters().createdSafeArrays; }
+
+using kovax::platform::kArrayBlockClassBytes;
+
+// Sixteen zero bytes at `where`, in one store where the machine has one.
+inline void zero16(char* where) {
+#if defined(__SSE2__)
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(where), _mm_setzero_si128());
+#else
+  std::memset(where, 0, 16);
+#endif
+}
 
 ULONG elementSize(VARTYPE vt) {
   switch (vt) {
@@ -167,22 +182,15 @@ KOVAX_COM_API SAFEARRAY* WINAPI SafeArrayCreate(VARTYPE vt, UINT dims, SAFEARRAY
   return SafeArrayCreateEx(vt, dims, bounds, nullptr);
 }
 
-KOVAX_COM_API SAFEARRAY* WINAPI SafeArrayCreateVector(VARTYPE vt, LONG lowerBound, ULONG elements) {
-  // A vector of doubles, the array of every property request and flash, is made here
-  // without the general creation's loops over dimensions and element kinds.
-  constexpr std::size_t kVectorDescriptor = descriptorBytes(1);
-  if (vt != VT_R8) {
-    SAFEARRAYBOUND bound{elements, lowerBound};
-    return SafeArrayCreateEx(vt, 1, &bound, nullptr);
-  }
-  static_assert(sizeof(std::size_t) > sizeof(ULONG), "a ULONG count of doubles always fits a block size");
-  const std::size_t dataBytes = std::size_t{elements} * sizeof(double);
-  kovax::platform::ArrayBlockClass blockClass = 0;
-  auto* block = static_cast<char*>(
-      kovax::platform::takeArrayBlock(kHeader + kVectorDescriptor + dataBytes, blockClass));
-  if (!block) return nullptr;
-  // Header and descriptor are written whole and only the elements zeroed, rather than the
-  // whole block zeroed first and most of it written again.
+namespace {
+
+constexpr std::size_t kVectorDescriptor = descriptorBytes(1);
+
+// The header and descriptor of a vector of doubles in `block`, written whole, its elements
+// left as they are: only they need zeroing, rather than the whole block zeroed first and
+// most of it written again.
+SAFEARRAY* describeDoubleVector(char* block, kovax::platform::ArrayBlockClass blockClass, LONG lowerBound,
+                                ULONG elements) {
   auto* h = reinterpret_cast<Header*>(block);
   *h = Header{};
   h->vt = VT_R8;
@@ -195,9 +203,56 @@ KOVAX_COM_API SAFEARRAY* WINAPI SafeArrayCreateVector(VARTYPE vt, LONG lowerBoun
   a->rgsabound[0] = SAFEARRAYBOUND{elements, lowerBound};
   a->pvData = block + kHeader + kVectorDescriptor;
   countCreated();
-  // Zeroing the elements comes last and the array is found again from what it answers, so
-  // that nothing is kept across the call.
-  return reinterpret_cast<SAFEARRAY*>(static_cast<char*>(std::memset(a->pvData, 0, dataBytes)) - kVectorDescriptor);
+  return a;
+}
+
+// A vector of doubles in a block from the heap, or in a new one of a kept class; null when
+// there is no memory.
+__attribute__((noinline)) SAFEARRAY* newDoubleVector(LONG lowerBound, ULONG elements) {
+  const std::size_t dataBytes = std::size_t{elements} * sizeof(double);
+  kovax::platform::ArrayBlockClass blockClass = 0;
+  auto* block = static_cast<char*>(
+      kovax::platform::takeArrayBlock(kHeader + kVectorDescriptor + dataBytes, blockClass));
+  if (!block) return nullptr;
+  SAFEARRAY* a = describeDoubleVector(block, blockClass, lowerBound, elements);
+  std::memset(a->pvData, 0, dataBytes);
+  return a;
+}
+
+// Any other vector, made by the general creation.
+__attribute__((noinline)) SAFEARRAY* newVector(VARTYPE vt, LONG lowerBound, ULONG elements) {
+  SAFEARRAYBOUND bound{elements, lowerBound};
+  return SafeArrayCreateEx(vt, 1, &bound, nullptr);
+}
+
+}  // namespace
+
+KOVAX_COM_API SAFEARRAY* WINAPI SafeArrayCreateVector(VARTYPE vt, LONG lowerBound, ULONG elements) {
+  // A vector of doubles, the array of every property request and flash, is made here
+  // without the general creation's loops over dimensions and element kinds, and, in a kept
+  // block, without a call: every other way goes on to a function of its own, so that this
+  // one keeps no register of its caller's.
+  if (vt != VT_R8) return newVector(vt, lowerBound, elements);
+  static_assert(sizeof(std::size_t) > sizeof(ULONG), "a ULONG count of doubles always fits a block size");
+  const std::size_t dataBytes = std::size_t{elements} * sizeof(double);
+  kovax::platform::ArrayBlockClass blockClass = 0;
+  auto* block = static_cast<char*>(
+      kovax::platform::takeKeptArrayBlock(kHeader + kVectorDescriptor + dataBytes, blockClass));
+  if (!block) return newDoubleVector(lowerBound, elements);
+  SAFEARRAY* a = describeDoubleVector(block, blockClass, lowerBound, elements);
+  // A kept block is a whole number of its class's 64 bytes, and the elements start at a
+  // multiple of 64 in it: they are zeroed 64 bytes a turn up to the next multiple of 64,
+  // still inside the block.
+  static_assert((kHeader + kVectorDescriptor) % kArrayBlockClassBytes == 0 && kArrayBlockClassBytes == 64,
+                "whole turns fit in the block");
+  char* const data = block + kHeader + kVectorDescriptor;
+  for (std::size_t k = 0; k < dataBytes; k += 64) {
+    zero16(data + k);
+    zero16(data + k + 16);
+    zero16(data + k + 32);
+    zero16(data + k + 48);
+  }
+  return a;
 }
 
 // Unlike SafeArrayDestroy, no array is an invalid argument here, as on Windows.
