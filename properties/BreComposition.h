@@ -1,5 +1,5 @@
 // The composition handed to the engine: a VT_R8 array from 0 with the host's fractions
-// unchanged, owned by a VARIANT, together with whether the host marked it unusable.
+// unchanged, held in a VARIANT, together with whether the host marked it unusable.
 #pragma once
 
 #include <cstddef>
@@ -14,11 +14,32 @@
 
 namespace kovax {
 
-struct BreComposition {
-  Variant array;          // VT_ARRAY | VT_R8, destroyed with the owner
-  bool unusable = false;  // a fraction at or above the missing value (or, if asked, a sum not above 0)
+// The owner of the array: it destroys whatever array its VARIANT holds when it goes (the
+// engine may have put another in its place). The VARIANT is always VT_ARRAY | VT_R8, so
+// the array goes by SafeArrayDestroy itself, what VariantClear would call for it after a
+// look at the type.
+class BreComposition {
+ public:
+  BreComposition(SafeArray&& elements, bool screenedUnusable) noexcept : unusable(screenedUnusable) {
+    V_VT(&array_) = static_cast<VARTYPE>(VT_ARRAY | VT_R8);
+    V_ARRAY(&array_) = elements.release();
+  }
+  BreComposition(BreComposition&& other) noexcept : unusable(other.unusable), array_(other.array_) {
+    V_ARRAY(&other.array_) = nullptr;
+  }
+  BreComposition(const BreComposition&) = delete;
+  BreComposition& operator=(const BreComposition&) = delete;
+  BreComposition& operator=(BreComposition&&) = delete;
+  ~BreComposition() {
+    if (SAFEARRAY* held = V_ARRAY(&array_)) SafeArrayDestroy(held);
+  }
 
-  SAFEARRAY** address() { return &V_ARRAY(array.get()); }
+  SAFEARRAY** address() { return &V_ARRAY(&array_); }
+
+  bool unusable;  // a fraction at or above the missing value (or, if asked, a sum not above 0)
+
+ private:
+  VARIANT array_;
 };
 
 // Copies n fractions into data; whether the composition is unusable: a fraction not below
@@ -76,8 +97,8 @@ inline BreComposition BreMakeComposition(const double* x, int32_t n, const doubl
   // without a lock.
   const bool unusable = BreCopyAndScreen(x, static_cast<double*>(elements.get()->pvData), static_cast<ULONG>(n),
                                          *missing, requirePositiveSum);
-  // Owned by the VARIANT from here on, which is made in place with it.
-  return BreComposition{Variant::array(std::move(elements), VT_R8), unusable};
+  // Held by the composition's VARIANT from here on, which is made in place with it.
+  return BreComposition(std::move(elements), unusable);
 }
 
 }  // namespace kovax
