@@ -74,7 +74,7 @@ inline void* takeArrayBlock(std::size_t bytes, ArrayBlockClass& blockClass) {
 // or gives it back to the heap.
 inline void keepArrayBlock(void* block, ArrayBlockClass blockClass) {
   if (blockClass != 0) {
-    std::atomic<void*>* slots = keptArrayBlocks[blockClass - 1];
+    std::atomic<void*>* slots = keptArrayBlocks[std::size_t{blockClass} - 1];  // widened once, unsigned
     // The block displaced from a full slot goes on to the next, the last one to the heap.
     for (int k = 0; k < kArrayBlocksPerClass; ++k) {
       block = slots[k].exchange(block, std::memory_order_acq_rel);

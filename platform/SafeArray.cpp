@@ -20,6 +20,7 @@ struct Header {
   GUID iid;
   VARTYPE vt;
   kovax::platform::ArrayBlockClass blockClass;  // the kept size class of the whole block (0: not kept)
+  void* inlineData;                             // where the elements start in the block
 };
 constexpr std::size_t kHeader = (sizeof(Header) + 15) & ~std::size_t(15);
 
@@ -32,8 +33,9 @@ constexpr std::size_t descriptorBytes(UINT dims) {
 }
 
 // An array is made in one block (header, descriptor, elements); its data is freed with
-// the block, unless something else was put in its place.
-void* inlineData(SAFEARRAY* a) { return reinterpret_cast<char*>(a) + descriptorBytes(a->cDims); }
+// the block, unless something else was put in its place. The header keeps where they
+// start, so that a destruction compares one pointer rather than working the place out.
+void* inlineData(SAFEARRAY* a) { return headerOf(a)->inlineData; }
 
 // A zeroed block of `bytes` for a new array, a kept one where there is, with its size in
 // the header; null when there is no memory. Not calloc (nor malloc and memset, which the
@@ -173,7 +175,7 @@ KOVAX_COM_API SAFEARRAY* WINAPI SafeArrayCreateEx(VARTYPE vt, UINT dims, SAFEARR
     if (vt == VT_BSTR) a->fFeatures |= FADF_BSTR;
     if (vt == VT_VARIANT) a->fFeatures |= FADF_VARIANT;
   }
-  a->pvData = block + kHeader + descriptor;
+  a->pvData = h->inlineData = block + kHeader + descriptor;
   countCreated();
   return a;
 }
@@ -201,7 +203,7 @@ SAFEARRAY* describeDoubleVector(char* block, kovax::platform::ArrayBlockClass bl
   a->fFeatures = FADF_HAVEVARTYPE;
   a->cbElements = sizeof(double);
   a->rgsabound[0] = SAFEARRAYBOUND{elements, lowerBound};
-  a->pvData = block + kHeader + kVectorDescriptor;
+  a->pvData = h->inlineData = block + kHeader + kVectorDescriptor;
   countCreated();
   return a;
 }
@@ -267,8 +269,9 @@ KOVAX_COM_API HRESULT WINAPI SafeArrayDestroyData(SAFEARRAY* a) {
 
 namespace {
 
-// The array's block kept or freed, and the array counted gone.
-HRESULT releaseArrayBlock(SAFEARRAY* a) {
+// The array's block kept or freed, and the array counted gone. Inline in the common path of
+// SafeArrayDestroy, which then ends without a jump to it.
+inline __attribute__((always_inline)) HRESULT releaseArrayBlock(SAFEARRAY* a) {
   ++kovax::platform::counters().destroyedSafeArrays;
   Header* h = headerOf(a);
   kovax::platform::keepArrayBlock(h, h->blockClass);
