@@ -193,8 +193,8 @@ constexpr std::size_t kVectorDescriptor = descriptorBytes(1);
 // most of it written again.
 SAFEARRAY* describeDoubleVector(char* block, kovax::platform::ArrayBlockClass blockClass, LONG lowerBound,
                                 ULONG elements) {
+  // The header's IID is read only for arrays of interfaces (FADF_HAVEIID): it is not written.
   auto* h = reinterpret_cast<Header*>(block);
-  *h = Header{};
   h->vt = VT_R8;
   h->blockClass = blockClass;
   auto* a = reinterpret_cast<SAFEARRAY*>(block + kHeader);
