@@ -1,6 +1,6 @@
-// One property request on one host component list at one temperature and pressure,
-// answered by the engine's property calculator. Internal: called by KOVAX_TAVBRE in the
-// host's convention (every argument by address), not exported.
+// KOVAX_CALCULATE: one property request on one host component list at one temperature and
+// pressure, answered by the engine's property calculator; internal, not exported, every
+// argument by address as the host has them.
 //
 // The request itself is BreCalculate, inline: KOVAX_TAVBRE and KOVAX_BREIDL make it in their
 // own bodies, so that the common request (a calculator already looked up, then the mixture
