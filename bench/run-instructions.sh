@@ -18,7 +18,8 @@
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="${1:-$root/build/native}"
+# Made absolute: each program runs in a directory of its own.
+build="$(cd "${1:-$root/build/native}" && pwd)"
 bin="$build/bin"
 calls="${CALLS:-1000}"
 flash_calls="${FLASH_CALLS:-200}"
