@@ -18,7 +18,8 @@
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="${1:-$root/build/native}"
+# Made absolute: each program runs in a directory of its own.
+build="$(cd "${1:-$root/build/native}" && pwd)"
 bin="$build/bin"
 calls="${CALLS:-1000}"
 flash_calls="${FLASH_CALLS:-200}"
@@ -146,7 +147,7 @@ pair "FpGuard around 8 multiply-adds (writing MXCSR)" guard guard "$calls" writi
 echo
 echo "Inside the plug-in's calls (instructions per engine call, from the caller lines)"
 row "engine call" "from plug-in" "direct" ""
-row "PhysProp::CalcMixture (KOVAX_TAVBRE)" "$(per_call properties 'PhysProp::CalcMixture\(' 'KOVAX_CALCULATE|calculate|callFamily')" \
+row "PhysProp::CalcMixture (KOVAX_TAVBRE)" "$(per_call properties 'PhysProp::CalcMixture\(' 'KOVAX_TAVBRE|KOVAX_CALCULATE|calculate|callFamily')" \
   "$(per_call properties 'PhysProp::CalcMixture\(' 'DirectEnthalpy')" ""
 row "PhysProp::CalcPure (KOVAX_BREIDL)" "$(per_call properties 'PhysProp::CalcPure\(' 'KOVAX_|calculate|Tavbre')" \
   "$(per_call properties 'PhysProp::CalcPure\(' 'DirectSixCalcPure')" ""

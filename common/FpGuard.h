@@ -31,15 +31,12 @@ class FpGuard {
   FpGuard() {
     __asm__ __volatile__("fnstcw %0" : "=m"(x87_));
     __asm__ __volatile__("stmxcsr %0" : "=m"(mxcsr_));
-    const uint16_t x87Masked = static_cast<uint16_t>(x87_ | kX87Masks);
-    if (x87Masked != x87_) {
-      __asm__ __volatile__("fnclex" : : : "memory");
-      __asm__ __volatile__("fldcw %0" : : "m"(x87Masked) : "memory");
-    }
-    if (sseUnmasked()) {
-      const uint32_t mxcsrMasked = (mxcsr_ | kSseMasks) & ~kSseFlags;
-      __asm__ __volatile__("ldmxcsr %0" : : "m"(mxcsrMasked) : "memory");
-    }
+    // One test on the way in and one on the way out for the common caller, which has every
+    // exception masked on both units; the others take the words apart out of the common path.
+    // The six masks are in the same order in both words, seven bits higher in MXCSR: the
+    // caller has all twelve set when both words, lined up, have all six.
+    unmasked_ = (x87_ & (mxcsr_ >> kSseMaskShift) & kX87Masks) != kX87Masks;
+    if (unmasked_) maskForTheCall();
   }
   FpGuard(const FpGuard&) = delete;
   FpGuard& operator=(const FpGuard&) = delete;
@@ -49,11 +46,7 @@ class FpGuard {
     uint16_t x87Status;
     __asm__ __volatile__("fnstsw %0" : "=m"(x87Status));
     if (x87Status & kX87Flags) __asm__ __volatile__("fnclex" : : : "memory");
-    if (sseUnmasked()) {
-      const uint32_t restored = mxcsr_ & ~kSseFlags;
-      __asm__ __volatile__("ldmxcsr %0" : : "m"(restored) : "memory");
-    }
-    if ((x87_ | kX87Masks) != x87_) __asm__ __volatile__("fldcw %0" : : "m"(x87_) : "memory");
+    if (unmasked_) restoreTheCallers();
   }
 
  private:
@@ -61,10 +54,34 @@ class FpGuard {
   static constexpr uint32_t kSseMasks = 0x1F80;  // the same six, in MXCSR
   static constexpr uint32_t kSseFlags = 0x003F;  // IE DE ZE OE UE PE
   static constexpr uint16_t kX87Flags = 0x00BF;  // the six, stack fault and error summary
+  static constexpr int kSseMaskShift = 7;
+  static_assert((kSseMasks >> kSseMaskShift) == kX87Masks, "the masks line up");
+  bool x87Unmasked() const { return static_cast<uint16_t>(x87_ | kX87Masks) != x87_; }
   bool sseUnmasked() const { return (mxcsr_ & kSseMasks) != kSseMasks; }
 
-  uint16_t x87_ = 0;
-  uint32_t mxcsr_ = 0;
+  void maskForTheCall() const {
+    if (x87Unmasked()) {
+      const uint16_t x87Masked = static_cast<uint16_t>(x87_ | kX87Masks);
+      __asm__ __volatile__("fnclex" : : : "memory");
+      __asm__ __volatile__("fldcw %0" : : "m"(x87Masked) : "memory");
+    }
+    if (sseUnmasked()) {
+      const uint32_t mxcsrMasked = (mxcsr_ | kSseMasks) & ~kSseFlags;
+      __asm__ __volatile__("ldmxcsr %0" : : "m"(mxcsrMasked) : "memory");
+    }
+  }
+  void restoreTheCallers() const {
+    if (sseUnmasked()) {
+      const uint32_t restored = mxcsr_ & ~kSseFlags;
+      __asm__ __volatile__("ldmxcsr %0" : : "m"(restored) : "memory");
+    }
+    if (x87Unmasked()) __asm__ __volatile__("fldcw %0" : : "m"(x87_) : "memory");
+  }
+
+  // Written by the instructions that store the words, before anything reads them.
+  uint16_t x87_;
+  uint32_t mxcsr_;
+  bool unmasked_;  // something unmasked on either unit: the words are written on both ways
 };
 
 #else

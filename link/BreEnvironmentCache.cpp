@@ -240,13 +240,18 @@ ComPtr<bre::IPhysProp> GetPhysPropPtr(const PackageName& name, int32_t count, co
   return shareCalculator(lookUpSet(currentLink(), name, count, hostIndices));
 }
 
-ComPtr<bre::IPhysProp> LookUpPhysPropPtr(const HostPackageName& name, int32_t count, const int32_t* hostIndices,
-                                         int32_t* status) {
+bre::IPhysProp* LookUpPhysProp(HostPackageName name, int32_t count, const int32_t* hostIndices, int32_t* status) {
   *status = 0;
   BreLink& link = currentLink();
   BreComponentSet* set = lookUpSet(link, PackageNameOf(name.chars), count, hostIndices);
-  if (set) link.lastLookup.Remember(name.chars, count, hostIndices, *set);
-  return shareCalculator(set);
+  if (!set) return nullptr;
+  link.lastLookup.Remember(name.chars, count, hostIndices, *set);
+  return set->physProp.get();
+}
+
+ComPtr<bre::IPhysProp> LookUpPhysPropPtr(const HostPackageName& name, int32_t count, const int32_t* hostIndices,
+                                         int32_t* status) {
+  return ComPtr<bre::IPhysProp>::share(LookUpPhysProp(name, count, hostIndices, status));
 }
 
 BreEnvironment* FindEnvironment(const char* name) {

@@ -33,17 +33,27 @@ struct HostPackageName {
 // The same for a request, looked up by its package name; the lookup is kept as the link's last.
 ComPtr<bre::IPhysProp> LookUpPhysPropPtr(const HostPackageName& name, int32_t count, const int32_t* hostIndices,
                                          int32_t* status);
-// The same for a request served by `link`, the current one: a request that asks again what
-// the link's last lookup asked (the same eight characters, the same list) gets the same
-// calculator without a walk through the records; any other is looked up by its package
-// name. Inline: every request asks. Without the link, it is asked for first.
+// The same without a reference for the caller: the calculator as the link's component set
+// holds it, or null. Sets are neither changed nor removed while the link lives, so it stays
+// valid for as long as nothing stops the link.
+bre::IPhysProp* LookUpPhysProp(HostPackageName name, int32_t count, const int32_t* hostIndices, int32_t* status);
+// The calculator for a request served by `link`, the current one, without a reference for
+// the caller (see LookUpPhysProp): for a request that stops no link before it is done with
+// it. A request that asks again what the link's last lookup asked (the same eight
+// characters, the same list) gets the same calculator without a walk through the records,
+// and its status is left as it is (the request set it to 0); any other is looked up by its
+// package name. Inline: every request asks.
+inline bre::IPhysProp* FindPhysProp(const BreLink& link, HostPackageName name, int32_t count,
+                                    const int32_t* hostIndices, int32_t* status) {
+  if (bre::IPhysProp* same = link.lastLookup.Find(name.chars, count, hostIndices)) return same;
+  return LookUpPhysProp(name, count, hostIndices, status);
+}
+// The same with a reference for the caller, and status set to 0 either way; without the
+// link, it is asked for first.
 inline ComPtr<bre::IPhysProp> GetPhysPropPtr(const BreLink& link, const HostPackageName& name, int32_t count,
                                              const int32_t* hostIndices, int32_t* status) {
-  if (bre::IPhysProp* same = link.lastLookup.Find(name.chars, count, hostIndices)) {
-    *status = 0;
-    return ComPtr<bre::IPhysProp>::share(same);
-  }
-  return LookUpPhysPropPtr(name, count, hostIndices, status);
+  *status = 0;
+  return ComPtr<bre::IPhysProp>::share(FindPhysProp(link, name, count, hostIndices, status));
 }
 inline ComPtr<bre::IPhysProp> GetPhysPropPtr(const HostPackageName& name, int32_t count, const int32_t* hostIndices,
                                              int32_t* status) {

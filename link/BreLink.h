@@ -44,33 +44,41 @@ struct BreEnvironment {
   ~BreEnvironment();  // every set from the head to the end, then the environment
 };
 
-// The set the last calculator request was answered from, with what it asked: the host's
-// eight characters of package name and its component list. Records and sets are neither
-// changed nor removed while the link lives, and a component found stays found, so a request
-// that asks the same again would be answered from the same set: it gets it without a walk.
-// Kept in the link, it goes with the link (a changed component list, a stop).
+// The calculator the last calculator request was answered with, with what it asked: the
+// host's eight characters of package name and its component list. Records and sets are
+// neither changed nor removed while the link lives, and a component found stays found, so a
+// request that asks the same again would be answered from the same set: it gets its
+// calculator without a walk. Kept in the link, it goes with the link (a changed component
+// list, a stop).
 struct BreLastLookup {
   static constexpr std::size_t kHostNameBytes = 8;
 
   char hostName[kHostNameBytes] = {};
-  int32_t count = 0;
-  int32_t pureHostNumber = 0;            // the one component of a one-component request
-  const BreComponentSet* set = nullptr;  // empty until a request was answered
+  int32_t count = -1;                  // no request asks for fewer than 0: none is the same until one was answered
+  int32_t pureHostNumber = 0;          // the one component of a one-component request
+  const int32_t* hostIndices = nullptr;  // the list asked for: the set's own, or pureHostNumber for one component
+  bre::IPhysProp* physProp = nullptr;    // held by the set
+
+  BreLastLookup() = default;
+  BreLastLookup(const BreLastLookup&) = delete;  // hostIndices may point into it
+  BreLastLookup& operator=(const BreLastLookup&) = delete;
 
   // The calculator of the last answer when this request is the same, else null.
-  bre::IPhysProp* Find(const char* name8, int32_t requestCount, const int32_t* hostIndices) const {
-    if (!set || requestCount != count || std::memcmp(hostName, name8, kHostNameBytes) != 0) return nullptr;
-    // One component is answered by the full set, whose list is not the request's.
-    if (count == 1) return hostIndices[0] == pureHostNumber ? set->physProp.get() : nullptr;
+  bre::IPhysProp* Find(const char* name8, int32_t requestCount, const int32_t* requestIndices) const {
+    if (requestCount != count || std::memcmp(hostName, name8, kHostNameBytes) != 0) return nullptr;
     const std::size_t bytes = sizeof(int32_t) * static_cast<std::size_t>(count);
-    if (count > 0 && std::memcmp(set->hostIndices.data(), hostIndices, bytes) != 0) return nullptr;
-    return set->physProp.get();
+    if (count > 0 && std::memcmp(hostIndices, requestIndices, bytes) != 0) return nullptr;
+    return physProp;
   }
-  void Remember(const char* name8, int32_t requestCount, const int32_t* hostIndices, const BreComponentSet& answer) {
+  // A set without a calculator is not remembered: a request for it is looked up again.
+  void Remember(const char* name8, int32_t requestCount, const int32_t* requestIndices, const BreComponentSet& answer) {
+    if (!answer.physProp) return;
     std::memcpy(hostName, name8, kHostNameBytes);
     count = requestCount;
-    pureHostNumber = requestCount == 1 ? hostIndices[0] : 0;
-    set = &answer;
+    // One component is answered by the full set, whose list is not the request's.
+    pureHostNumber = requestCount == 1 ? requestIndices[0] : 0;
+    hostIndices = requestCount == 1 ? &pureHostNumber : answer.hostIndices.data();
+    physProp = answer.physProp.get();
   }
 };
 

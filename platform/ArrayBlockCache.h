@@ -37,6 +37,24 @@ inline constexpr std::size_t kArrayBlockKeptBytes = kArrayBlockClassBytes * kArr
 // for a block that is not kept (larger than 1 KiB, or made while blocks are not kept).
 using ArrayBlockClass = unsigned short;
 
+// One of the kept blocks of the class of `bytes`, uninitialised, with its class in
+// `blockClass`; null, without a call, when blocks are not kept (or not yet known to be),
+// the size is of no kept class, or none of its class is kept.
+inline void* takeKeptArrayBlock(std::size_t bytes, ArrayBlockClass& blockClass) {
+  // One unsigned compare for both ends: 0 bytes wraps round past the largest class.
+  if (bytes - 1 >= kArrayBlockKeptBytes || arrayBlockKeeping.load(std::memory_order_relaxed) != 1) return nullptr;
+  const std::size_t index = (bytes - 1) / kArrayBlockClassBytes;
+  std::atomic<void*>* slots = keptArrayBlocks[index];
+  for (int k = 0; k < kArrayBlocksPerClass; ++k) {
+    if (slots[k].load(std::memory_order_relaxed) == nullptr) continue;
+    if (void* block = slots[k].exchange(nullptr, std::memory_order_acquire)) {
+      blockClass = static_cast<ArrayBlockClass>(index + 1);
+      return block;
+    }
+  }
+  return nullptr;
+}
+
 // A block for `bytes`, uninitialised, or null when there is no memory; `blockClass` says
 // which class it belongs to. A kept size is rounded up to its class, so that any kept block
 // of the class serves it, and one of the class's kept blocks is taken where there is one.
@@ -46,13 +64,9 @@ inline void* takeArrayBlock(std::size_t bytes, ArrayBlockClass& blockClass) {
     blockClass = 0;
     return ::operator new(bytes, std::nothrow);
   }
+  if (void* kept = takeKeptArrayBlock(bytes, blockClass)) return kept;
   const std::size_t index = (bytes - 1) / kArrayBlockClassBytes;
   blockClass = static_cast<ArrayBlockClass>(index + 1);
-  std::atomic<void*>* slots = keptArrayBlocks[index];
-  for (int k = 0; k < kArrayBlocksPerClass; ++k) {
-    if (slots[k].load(std::memory_order_relaxed) == nullptr) continue;
-    if (void* block = slots[k].exchange(nullptr, std::memory_order_acquire)) return block;
-  }
   return ::operator new((index + 1) * kArrayBlockClassBytes, std::nothrow);
 }
 
@@ -60,7 +74,7 @@ inline void* takeArrayBlock(std::size_t bytes, ArrayBlockClass& blockClass) {
 // or gives it back to the heap.
 inline void keepArrayBlock(void* block, ArrayBlockClass blockClass) {
   if (blockClass != 0) {
-    std::atomic<void*>* slots = keptArrayBlocks[blockClass - 1];
+    std::atomic<void*>* slots = keptArrayBlocks[std::size_t{blockClass} - 1];  // widened once, unsigned
     // The block displaced from a full slot goes on to the next, the last one to the heap.
     for (int k = 0; k < kArrayBlocksPerClass; ++k) {
       block = slots[k].exchange(block, std::memory_order_acq_rel);

@@ -6,6 +6,10 @@
 #include <limits>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/ArrayBlockCache.h"
 #include "platform/ComPlatform.h"
 #include "platform/PlatformCounters.h"
@@ -16,6 +20,7 @@ struct Header {
   GUID iid;
   VARTYPE vt;
   kovax::platform::ArrayBlockClass blockClass;  // the kept size class of the whole block (0: not kept)
+  void* inlineData;                             // where the elements start in the block
 };
 constexpr std::size_t kHeader = (sizeof(Header) + 15) & ~std::size_t(15);
 
@@ -28,8 +33,9 @@ constexpr std::size_t descriptorBytes(UINT dims) {
 }
 
 // An array is made in one block (header, descriptor, elements); its data is freed with
-// the block, unless something else was put in its place.
-void* inlineData(SAFEARRAY* a) { return reinterpret_cast<char*>(a) + descriptorBytes(a->cDims); }
+// the block, unless something else was put in its place. The header keeps where they
+// start, so that a destruction compares one pointer rather than working the place out.
+void* inlineData(SAFEARRAY* a) { return headerOf(a)->inlineData; }
 
 // A zeroed block of `bytes` for a new array, a kept one where there is, with its size in
 // the header; null when there is no memory. Not calloc (nor malloc and memset, which the
@@ -44,6 +50,17 @@ char* newArrayBlock(std::size_t bytes) {
 }
 
 void countCreated() { ++kovax::platform::counters().createdSafeArrays; }
+
+using kovax::platform::kArrayBlockClassBytes;
+
+// Sixteen zero bytes at `where`, in one store where the machine has one.
+inline void zero16(char* where) {
+#if defined(__SSE2__)
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(where), _mm_setzero_si128());
+#else
+  std::memset(where, 0, 16);
+#endif
+}
 
 ULONG elementSize(VARTYPE vt) {
   switch (vt) {
@@ -158,7 +175,7 @@ KOVAX_COM_API SAFEARRAY* WINAPI SafeArrayCreateEx(VARTYPE vt, UINT dims, SAFEARR
     if (vt == VT_BSTR) a->fFeatures |= FADF_BSTR;
     if (vt == VT_VARIANT) a->fFeatures |= FADF_VARIANT;
   }
-  a->pvData = block + kHeader + descriptor;
+  a->pvData = h->inlineData = block + kHeader + descriptor;
   countCreated();
   return a;
 }
@@ -167,24 +184,17 @@ KOVAX_COM_API SAFEARRAY* WINAPI SafeArrayCreate(VARTYPE vt, UINT dims, SAFEARRAY
   return SafeArrayCreateEx(vt, dims, bounds, nullptr);
 }
 
-KOVAX_COM_API SAFEARRAY* WINAPI SafeArrayCreateVector(VARTYPE vt, LONG lowerBound, ULONG elements) {
-  // A vector of doubles, the array of every property request and flash, is made here
-  // without the general creation's loops over dimensions and element kinds.
-  constexpr std::size_t kVectorDescriptor = descriptorBytes(1);
-  if (vt != VT_R8) {
-    SAFEARRAYBOUND bound{elements, lowerBound};
-    return SafeArrayCreateEx(vt, 1, &bound, nullptr);
-  }
-  static_assert(sizeof(std::size_t) > sizeof(ULONG), "a ULONG count of doubles always fits a block size");
-  const std::size_t dataBytes = std::size_t{elements} * sizeof(double);
-  kovax::platform::ArrayBlockClass blockClass = 0;
-  auto* block = static_cast<char*>(
-      kovax::platform::takeArrayBlock(kHeader + kVectorDescriptor + dataBytes, blockClass));
-  if (!block) return nullptr;
-  // Header and descriptor are written whole and only the elements zeroed, rather than the
-  // whole block zeroed first and most of it written again.
+namespace {
+
+constexpr std::size_t kVectorDescriptor = descriptorBytes(1);
+
+// The header and descriptor of a vector of doubles in `block`, written whole, its elements
+// left as they are: only they need zeroing, rather than the whole block zeroed first and
+// most of it written again.
+SAFEARRAY* describeDoubleVector(char* block, kovax::platform::ArrayBlockClass blockClass, LONG lowerBound,
+                                ULONG elements) {
+  // The header's IID is read only for arrays of interfaces (FADF_HAVEIID): it is not written.
   auto* h = reinterpret_cast<Header*>(block);
-  *h = Header{};
   h->vt = VT_R8;
   h->blockClass = blockClass;
   auto* a = reinterpret_cast<SAFEARRAY*>(block + kHeader);
@@ -193,11 +203,58 @@ KOVAX_COM_API SAFEARRAY* WINAPI SafeArrayCreateVector(VARTYPE vt, LONG lowerBoun
   a->fFeatures = FADF_HAVEVARTYPE;
   a->cbElements = sizeof(double);
   a->rgsabound[0] = SAFEARRAYBOUND{elements, lowerBound};
-  a->pvData = block + kHeader + kVectorDescriptor;
+  a->pvData = h->inlineData = block + kHeader + kVectorDescriptor;
   countCreated();
-  // Zeroing the elements comes last and the array is found again from what it answers, so
-  // that nothing is kept across the call.
-  return reinterpret_cast<SAFEARRAY*>(static_cast<char*>(std::memset(a->pvData, 0, dataBytes)) - kVectorDescriptor);
+  return a;
+}
+
+// A vector of doubles in a block from the heap, or in a new one of a kept class; null when
+// there is no memory.
+__attribute__((noinline)) SAFEARRAY* newDoubleVector(LONG lowerBound, ULONG elements) {
+  const std::size_t dataBytes = std::size_t{elements} * sizeof(double);
+  kovax::platform::ArrayBlockClass blockClass = 0;
+  auto* block = static_cast<char*>(
+      kovax::platform::takeArrayBlock(kHeader + kVectorDescriptor + dataBytes, blockClass));
+  if (!block) return nullptr;
+  SAFEARRAY* a = describeDoubleVector(block, blockClass, lowerBound, elements);
+  std::memset(a->pvData, 0, dataBytes);
+  return a;
+}
+
+// Any other vector, made by the general creation.
+__attribute__((noinline)) SAFEARRAY* newVector(VARTYPE vt, LONG lowerBound, ULONG elements) {
+  SAFEARRAYBOUND bound{elements, lowerBound};
+  return SafeArrayCreateEx(vt, 1, &bound, nullptr);
+}
+
+}  // namespace
+
+KOVAX_COM_API SAFEARRAY* WINAPI SafeArrayCreateVector(VARTYPE vt, LONG lowerBound, ULONG elements) {
+  // A vector of doubles, the array of every property request and flash, is made here
+  // without the general creation's loops over dimensions and element kinds, and, in a kept
+  // block, without a call: every other way goes on to a function of its own, so that this
+  // one keeps no register of its caller's.
+  if (vt != VT_R8) return newVector(vt, lowerBound, elements);
+  static_assert(sizeof(std::size_t) > sizeof(ULONG), "a ULONG count of doubles always fits a block size");
+  const std::size_t dataBytes = std::size_t{elements} * sizeof(double);
+  kovax::platform::ArrayBlockClass blockClass = 0;
+  auto* block = static_cast<char*>(
+      kovax::platform::takeKeptArrayBlock(kHeader + kVectorDescriptor + dataBytes, blockClass));
+  if (!block) return newDoubleVector(lowerBound, elements);
+  SAFEARRAY* a = describeDoubleVector(block, blockClass, lowerBound, elements);
+  // A kept block is a whole number of its class's 64 bytes, and the elements start at a
+  // multiple of 64 in it: they are zeroed 64 bytes a turn up to the next multiple of 64,
+  // still inside the block.
+  static_assert((kHeader + kVectorDescriptor) % kArrayBlockClassBytes == 0 && kArrayBlockClassBytes == 64,
+                "whole turns fit in the block");
+  char* const data = block + kHeader + kVectorDescriptor;
+  for (std::size_t k = 0; k < dataBytes; k += 64) {
+    zero16(data + k);
+    zero16(data + k + 16);
+    zero16(data + k + 32);
+    zero16(data + k + 48);
+  }
+  return a;
 }
 
 // Unlike SafeArrayDestroy, no array is an invalid argument here, as on Windows.
@@ -212,8 +269,9 @@ KOVAX_COM_API HRESULT WINAPI SafeArrayDestroyData(SAFEARRAY* a) {
 
 namespace {
 
-// The array's block kept or freed, and the array counted gone.
-HRESULT releaseArrayBlock(SAFEARRAY* a) {
+// The array's block kept or freed, and the array counted gone. Inline in the common path of
+// SafeArrayDestroy, which then ends without a jump to it.
+inline __attribute__((always_inline)) HRESULT releaseArrayBlock(SAFEARRAY* a) {
   ++kovax::platform::counters().destroyedSafeArrays;
   Header* h = headerOf(a);
   kovax::platform::keepArrayBlock(h, h->blockClass);

@@ -161,5 +161,43 @@ TEST_F(FpGuardMaskedCaller, KeepsTheCallersWordsAndLeavesNothingThatTrapsOnUnmas
   EXPECT_EQ(x87Sum, 2.0L);
 }
 
+// A caller with a single exception unmasked, on one unit only, each of the twelve in turn:
+// inside the guard every exception is masked on both units, and afterwards the caller has
+// its own control words back to the bit, with no flag left on the unit it had unmasked.
+TEST_F(FpGuardMaskedCaller, MasksBothUnitsForACallerWithAnyOneExceptionUnmasked) {
+  constexpr uint32_t kSseMasks = 0x1F80;
+  constexpr uint16_t kX87Masks = 0x003F;
+  const uint32_t sseMasked = mxcsr() & ~0x3Fu;
+  const uint16_t x87Masked = x87ControlWord();
+  ASSERT_EQ(sseMasked & kSseMasks, kSseMasks);
+  ASSERT_EQ(x87Masked & kX87Masks, kX87Masks);
+  for (const bool onSse : {true, false}) {
+    for (int exception = 0; exception < 6; ++exception) {
+      const uint32_t sseCaller = onSse ? sseMasked & ~(kSseInvalidMask << exception) : sseMasked;
+      const uint16_t x87Caller = onSse ? x87Masked : static_cast<uint16_t>(x87Masked & ~(kX87InvalidMask << exception));
+      __asm__ __volatile__("fnclex" : : : "memory");
+      loadMxcsr(sseCaller);
+      loadX87ControlWord(x87Caller);
+      uint32_t sseInside = 0;
+      uint16_t x87Inside = 0;
+      {
+        FpGuard guard;
+        sseInside = mxcsr();
+        x87Inside = x87ControlWord();
+      }
+      const uint32_t sseAfter = mxcsr();
+      const uint16_t x87After = x87ControlWord();
+      const uint16_t x87FlagsAfter = static_cast<uint16_t>(x87Status() & kX87Flags);
+      loadX87ControlWord(x87Masked);
+      loadMxcsr(sseMasked);
+      EXPECT_EQ(sseInside & kSseMasks, kSseMasks) << (onSse ? "SSE" : "x87") << " exception " << exception;
+      EXPECT_EQ(x87Inside & kX87Masks, kX87Masks) << (onSse ? "SSE" : "x87") << " exception " << exception;
+      EXPECT_EQ(sseAfter, sseCaller) << (onSse ? "SSE" : "x87") << " exception " << exception;
+      EXPECT_EQ(x87After, x87Caller) << (onSse ? "SSE" : "x87") << " exception " << exception;
+      EXPECT_EQ(x87FlagsAfter, 0) << (onSse ? "SSE" : "x87") << " exception " << exception;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kovax::test

@@ -64,19 +64,36 @@ TEST_P(Identities, EnthalpyEntropyAndGibbsEnergyAgree) {
   EXPECT_DOUBLE_EQ(sv.dT, S.dT);
 }
 
-// What a flash takes from one evaluation (the stable root beside ln phi on a pinned root; H
-// and S beside the phase identification) is what the calls that ask for it alone answer.
+// What a flash takes from one evaluation (the stable root and the liquid root's Z beside ln
+// phi on a pinned root; the composition Jacobian from the mixing sums that evaluation kept;
+// H and S beside the phase identification) is what the calls that ask for it alone answer.
 TEST_P(Identities, WhatOneEvaluationAlsoReportsIsWhatItsOwnCallAnswers) {
   const double* z = ref.z.data();
+  const std::size_t n = m.size();
   const Root root = rootOfPhase(s.phase);
   double Zs = 0;
   const Root stableRoot = m.stableRoot(s.T, s.P, z, &Zs);
+  std::vector<double> onLiquid(n);
+  const double zLiquid = m.lnPhiIterate(s.T, s.P, z, Root::Liquid, onLiquid.data());
   for (Root pinned : {Root::Vapour, Root::Liquid, Root::Stable}) {
-    std::vector<double> lnPhi(m.size());
+    std::vector<double> lnPhi(n), jac(n * n);
     StableRoot stable;
-    m.lnPhiIterate(s.T, s.P, z, pinned, lnPhi.data(), nullptr, nullptr, nullptr, &stable);
+    const double Z = m.lnPhiIterate(s.T, s.P, z, pinned, lnPhi.data(), nullptr, jac.data(), nullptr, &stable);
     EXPECT_EQ(stable.Z, Zs) << static_cast<int>(pinned);
     EXPECT_EQ(stable.root, stableRoot) << static_cast<int>(pinned);
+    EXPECT_EQ(stable.zLiquid, zLiquid) << static_cast<int>(pinned);
+    // Kept, then the Jacobian after another composition was evaluated in between.
+    std::vector<double> work(Mixture::mixingDoubles(n)), keptLnPhi(n), keptJac(n * n), other(n, 1.0);
+    KeptMixing kept;
+    kept.work = work.data();
+    StableRoot keptStable;
+    EXPECT_EQ(m.lnPhiKeeping(s.T, s.P, z, pinned, keptLnPhi.data(), kept, &keptStable), Z);
+    m.lnPhiIterate(s.T, s.P, other.data(), pinned, onLiquid.data(), nullptr, keptJac.data());
+    m.compositionJacobian(kept, keptJac.data());
+    EXPECT_EQ(keptLnPhi, lnPhi) << static_cast<int>(pinned);
+    EXPECT_EQ(keptJac, jac) << static_cast<int>(pinned);
+    EXPECT_EQ(keptStable.Z, stable.Z);
+    EXPECT_EQ(keptStable.root, stable.root);
   }
   ValueWithDerivative H, S, h, sv;
   const PhaseIdentity both = m.phaseIdentity(s.T, s.P, z, root, &H, &S);

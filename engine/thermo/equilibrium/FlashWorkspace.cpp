@@ -10,12 +10,14 @@ namespace {
 // Vectors first, then the matrices (each phase's composition Jacobian and the Newton
 // matrix), then the pivots. Nothing is zeroed: every solver writes what it reads before
 // reading it (a workspace filled with NaN gives every answer to the bit), and the fill was a
-// tenth of a single-phase flash. Five vectors per phase, two kept splits, sixteen of scratch;
-// last, written before every read, the outer loop's slope of its split and the split predicted.
+// tenth of a single-phase flash. Five vectors and the kept mixing sums per phase, two kept
+// splits, sixteen of scratch; last, written before every read, the outer loop's slope of its
+// split and the split predicted.
 std::size_t scratchLength(std::size_t n) { return 2 * n + 2; }
 std::size_t doublesOf(std::size_t n) {
   const std::size_t m = scratchLength(n);
-  const std::size_t vectors = kMaxPhases * 5 * n + 2 * kMaxPhases * n + 16 * m;
+  const std::size_t vectors =
+      kMaxPhases * (5 * n + Mixture::mixingDoubles(n)) + 2 * kMaxPhases * n + 16 * m;
   const std::size_t matrices = kMaxPhases * n * n + m * m + 2 * kMaxPhases * n;
   return vectors + matrices;
 }
@@ -50,6 +52,7 @@ FlashWorkspace::FlashWorkspace(std::size_t size, double* storage) : n(size) {
     p.dLnPhidT = take(n);
     p.xEvaluated = take(n);
     p.lnX = take(n);
+    p.kept.work = take(Mixture::mixingDoubles(n)).data();
   }
   for (auto* v : {&K, &K2, &lnK, &delta, &deltaPrev, &w, &d, &lnPhiTrial, &lnPhiSaved, &trial, &moles, &grad, &step,
                   &sens, &lnFeed, &lnPhiTested})

@@ -41,12 +41,18 @@ struct PhaseWork {
   Root root = Root::Stable;
   double Z = 0;
   Doubles x, lnPhi, dLnPhidT, jac;
-  // The stable root at xEvaluated, where an evaluation with the Jacobian recorded it: the
-  // root a converged phase is pinned to, known without evaluating it again. With it ln x
-  // (of the fractions above zero), which Newton's G and fugacity gaps both take.
+  // The stable root at xEvaluated, where an evaluation with the Jacobian (or with the mixing
+  // sums kept for it, Newton's) recorded it: the root a converged phase is pinned to, known
+  // without evaluating it again. With it ln x (of the fractions above zero), which Newton's G
+  // and fugacity gaps both take.
   bool stableKnown = false;
   StableRoot stable;
   double zEvaluated = 0;  // the Z that evaluation was on, its Jacobian's
+  // The mixing sums of that evaluation, in storage of the workspace's. Where jacFrom is set,
+  // jac is not yet worked out: that mixture works it out from them where a Newton system is
+  // built (buildHessian), and a split that converges without another step never needs it.
+  KeptMixing kept;
+  const Mixture* jacFrom = nullptr;
   // dLnPhidT as evaluated beside the phase's H and S, on the Z given (fixedSplitSensitivity).
   bool dLnPhidTKnown = false;
   double zOfDLnPhidT = 0;

@@ -19,15 +19,46 @@ namespace {
 constexpr double kFugacityTol = 1e-11;  // converged: max |ln f_a - ln f_b|
 constexpr double kTinyAmount = 1e-13;   // a phase this small has vanished
 
-// The Gibbs energy of the split (over RT, per mole of feed) less sum_i z_i ref_i, which the
-// material balance keeps constant: with ref_i the ln fugacities of a phase of the split the
-// terms are small, and differences of G down to about 1e-17 survive rounding -- next to a
-// critical point the steps change G by less than 1e-12.
+// buildHessian beside the gradient, the fugacity gaps, already in ws.grad.
+std::size_t buildHessianBeside(const double* z, FlashWorkspace& ws);
+
+// Notes that phase p was evaluated at its present fractions with the stable root recorded,
+// and keeps their logarithms.
+void noteEvaluation(PhaseWork& p, std::size_t n) {
+  p.stableKnown = true;
+  p.dLnPhidTKnown = false;
+  p.zEvaluated = p.Z;
+  std::copy(p.x.begin(), p.x.end(), p.xEvaluated.begin());
+  for (std::size_t i = 0; i < n; ++i)
+    if (p.x[i] > 0) p.lnX[i] = std::log(p.x[i]);
+}
+
+// Newton's evaluations: ln phi of a phase on `root` with the stable root, the mixing sums
+// kept for the Jacobian, which only a step from there needs.
+void evaluatePhase(const Mixture& mixture, double T, double P, PhaseWork& p, std::size_t n, Root root) {
+  p.Z = mixture.lnPhiKeeping(T, P, p.x.data(), root, p.lnPhi.data(), p.kept, &p.stable);
+  p.jacFrom = &mixture;
+  noteEvaluation(p, n);
+}
+
+// Every phase so; pinStable: a phase on the stable root is pinned to the root it took.
+void evaluateKeeping(const Mixture& mixture, double T, double P, FlashWorkspace& ws, bool pinStable) {
+  for (int k = 0; k < ws.nPhases; ++k) {
+    PhaseWork& p = ws.phase[k];
+    evaluatePhase(mixture, T, P, p, ws.n, p.root);
+    if (pinStable && p.root == Root::Stable) p.root = p.stable.root;
+  }
+}
+
 // Whether phase p's ln x are those of its present fractions.
 bool lnXCurrent(const PhaseWork& p) {
   return p.stableKnown && std::equal(p.x.begin(), p.x.end(), p.xEvaluated.begin());
 }
 
+// The Gibbs energy of the split (over RT, per mole of feed) less sum_i z_i ref_i, which the
+// material balance keeps constant: with ref_i the ln fugacities of a phase of the split the
+// terms are small, and differences of G down to about 1e-17 survive rounding -- next to a
+// critical point the steps change G by less than 1e-12.
 double gibbsEnergy(const FlashWorkspace& ws, const double* ref) {
   double g = 0;
   for (int k = 0; k < ws.nPhases; ++k) {
@@ -102,10 +133,16 @@ bool compositionsUsable(const FlashWorkspace& ws) {
 }
 
 bool isTrivial(const FlashWorkspace& ws) {
+  const PhaseWork& p0 = ws.phase[0];
   for (int k = 1; k < ws.nPhases; ++k) {
+    const PhaseWork& pk = ws.phase[k];
+    const bool cached = lnXCurrent(p0) && lnXCurrent(pk);
     double d = 0;
-    for (std::size_t i = 0; i < ws.n; ++i)
-      if (ws.phase[0].x[i] > 0) d = std::max(d, std::fabs(std::log(ws.phase[k].x[i] / ws.phase[0].x[i])));
+    for (std::size_t i = 0; i < ws.n; ++i) {
+      if (!(p0.x[i] > 0)) continue;
+      const double r = cached && pk.x[i] > 0 ? pk.lnX[i] - p0.lnX[i] : std::log(pk.x[i] / p0.x[i]);
+      d = std::max(d, std::fabs(r));
+    }
     if (d < 1e-5) return true;
   }
   return false;
@@ -122,7 +159,7 @@ void stretchStep(const Mixture& mixture, const double* z, double T, double P, co
   for (double lambda = 2; lambda <= most && lambda <= 1024; lambda *= 2) {
     for (std::size_t r = 0; r < m; ++r) moles[r] = saved[r] + lambda * step[r];
     if (setFromMoles(z, moles, ws) >= 0) break;
-    evaluatePhases(mixture, T, P, ws, true, false);
+    evaluateKeeping(mixture, T, P, ws, false);
     const double Gn = gibbsEnergy(ws, ws.lnPhiSaved.data());
     if (!(Gn < G)) break;
     G = Gn;
@@ -130,12 +167,13 @@ void stretchStep(const Mixture& mixture, const double* z, double T, double P, co
   }
   for (std::size_t r = 0; r < m; ++r) moles[r] = saved[r] + best * step[r];
   setFromMoles(z, moles, ws);
-  evaluatePhases(mixture, T, P, ws, true, false);
+  evaluateKeeping(mixture, T, P, ws, false);
 }
 
 // Refuses a start whose largest fugacity gap exceeds maxStartGap (Failed, no step taken).
+// `evaluated`: every phase has been evaluated by evaluateKeeping, on the root it keeps.
 SplitStatus newton(const Mixture& mixture, const double* z, double T, double P, FlashWorkspace& ws,
-                   double maxStartGap = 1e300) {
+                   double maxStartGap, bool evaluated) {
   const std::size_t n = ws.n;
   // Phase 0's mole numbers come by difference from the feed, each with an error of about
   // 1e-16 z_i, so it must be the phase whose smallest share of the feed, beta x_i / z_i, is
@@ -154,29 +192,22 @@ SplitStatus newton(const Mixture& mixture, const double* z, double T, double P, 
   }
   if (ref != 0) std::swap(ws.phase[0], ws.phase[ref]);
   // Newton needs a smooth Gibbs energy: each phase stays on the root it has now.
-  for (int k = 0; k < ws.nPhases; ++k) {
-    PhaseWork& ph = ws.phase[k];
-    if (ph.root != Root::Stable) continue;
-    ph.root = mixture.stableRoot(T, P, ph.x.data());
-  }
+  if (!evaluated) evaluateKeeping(mixture, T, P, ws, true);
   double* moles = ws.moles.data();
   double* saved = ws.K2.data();
   double* step = ws.step.data();
   for (int k = 1; k < ws.nPhases; ++k)
     for (std::size_t i = 0; i < n; ++i) moles[(k - 1) * n + i] = ws.phase[k].beta * ws.phase[k].x[i];
-  evaluatePhases(mixture, T, P, ws, true, false);
   double* lnF0 = ws.lnPhiSaved.data();  // the reference of G: phase 0's ln fugacities at the start
-  for (std::size_t i = 0; i < n; ++i) {
-    const PhaseWork& p0 = ws.phase[0];
-    lnF0[i] = p0.x[i] > 0 ? std::log(p0.x[i]) + p0.lnPhi[i] : 0;
-  }
+  const PhaseWork& p0 = ws.phase[0];
+  for (std::size_t i = 0; i < n; ++i) lnF0[i] = p0.x[i] > 0 ? p0.lnX[i] + p0.lnPhi[i] : 0;
   double G = gibbsEnergy(ws, lnF0);
   for (int it = 0; it < 60 && !budgetSpent(ws); ++it) {
-    // The gaps first: at the answer the Hessian is not needed.
-    const double resid = maxFugacityGap(z, ws, nullptr);
+    // The gaps first (the gradient of G): at the answer the Hessian is not needed.
+    const double resid = maxFugacityGap(z, ws, ws.grad.data());
     if (resid < kFugacityTol) return isTrivial(ws) ? SplitStatus::Trivial : SplitStatus::Converged;
     if (it == 0 && !(resid <= maxStartGap)) return SplitStatus::Failed;
-    const std::size_t m = buildHessian(z, ws);
+    const std::size_t m = buildHessianBeside(z, ws);
     ++ws.iterations;
     // Next to a critical point the Hessian of G may lose its positive definiteness away
     // from the answer: the shifted step still goes downhill where the Newton step would not.
@@ -213,7 +244,7 @@ SplitStatus newton(const Mixture& mixture, const double* z, double T, double P, 
         removePhase(ws, gone);
         return SplitStatus::PhaseLost;
       }
-      evaluatePhases(mixture, T, P, ws, true, false);
+      evaluateKeeping(mixture, T, P, ws, false);
       const double Gn = gibbsEnergy(ws, lnF0);
       if (std::isfinite(Gn) && Gn <= G + 1e-15 * (1 + std::fabs(G))) {
         G = Gn;
@@ -233,16 +264,15 @@ SplitStatus newton(const Mixture& mixture, const double* z, double T, double P, 
 void evaluatePhases(const Mixture& mixture, double T, double P, FlashWorkspace& ws, bool jacobian, bool dT) {
   for (int k = 0; k < ws.nPhases; ++k) {
     PhaseWork& p = ws.phase[k];
-    // Newton's evaluations also note the stable root: the last of them is at the answer.
+    // Evaluations with the Jacobian also note the stable root.
     p.Z = mixture.lnPhiIterate(T, P, p.x.data(), p.root, p.lnPhi.data(), dT ? p.dLnPhidT.data() : nullptr,
                                jacobian ? p.jac.data() : nullptr, nullptr, jacobian ? &p.stable : nullptr);
-    p.stableKnown = jacobian;
-    p.dLnPhidTKnown = false;  // as far as a later step can tell: dT here is with the Jacobian
+    // As far as a later step can tell, dLnPhidT is not known: dT here is with the Jacobian.
     if (jacobian) {
-      p.zEvaluated = p.Z;
-      std::copy(p.x.begin(), p.x.end(), p.xEvaluated.begin());
-      for (std::size_t i = 0; i < ws.n; ++i)
-        if (p.x[i] > 0) p.lnX[i] = std::log(p.x[i]);
+      p.jacFrom = nullptr;
+      noteEvaluation(p, ws.n);
+    } else {
+      p.stableKnown = p.dLnPhidTKnown = false;
     }
   }
 }
@@ -310,11 +340,25 @@ bool splitFromK(const double* z, FlashWorkspace& ws) {
 }
 
 std::size_t buildHessian(const double* z, FlashWorkspace& ws) {
+  maxFugacityGap(z, ws, ws.grad.data());
+  return buildHessianBeside(z, ws);
+}
+
+namespace {
+
+std::size_t buildHessianBeside(const double* z, FlashWorkspace& ws) {
   const std::size_t n = ws.n;
   const int p = ws.nPhases;
   const std::size_t m = n * static_cast<std::size_t>(p - 1);
   double* H = ws.hess.data();
-  maxFugacityGap(z, ws, ws.grad.data());
+  for (int k = 0; k < p; ++k) {
+    PhaseWork& ph = ws.phase[k];
+    if (!ph.jacFrom) continue;
+    ph.jacFrom->compositionJacobian(ph.kept, ph.jac.data());
+    ph.jacFrom = nullptr;
+  }
+  bool allPresent = true;
+  for (std::size_t i = 0; i < n; ++i) allPresent = allPresent && z[i] > 0;
   // Block (k, l) is A_0 + [k == l] A_k with A_k = (d ln phi / d n - 1 + diag(1 / x)) / beta_k
   // of phase k; a component absent from the feed has an identity row and column.
   // Each row is filled off the diagonal in one pass (a loop the compiler vectorises), then
@@ -345,6 +389,7 @@ std::size_t buildHessian(const double* z, FlashWorkspace& ws) {
           continue;
         }
         row[i] = A(p0, i, i) + (k == l ? A(pk, i, i) : 0);
+        if (allPresent) continue;
         for (std::size_t j = 0; j < n; ++j)
           if (z[j] <= 0) row[j] = 0;
       }
@@ -352,20 +397,45 @@ std::size_t buildHessian(const double* z, FlashWorkspace& ws) {
   return m;
 }
 
-namespace {
+// Two phases of a mixture that cannot form two liquids: a vapour and a liquid.
+bool isVapourLiquid(const Mixture& mixture, const FlashWorkspace& ws) {
+  return ws.nPhases == 2 && !mayFormTwoLiquids(mixture);
+}
 
 // Vapour and liquid: the lighter phase on the vapour root, the other on the liquid root, as
 // the phases of a vapour-liquid split are defined. Where the lighter phase's stable root is
 // a liquid's too, the split is two liquids, and a vapour root forced on one of them would
-// make it a gas: both stay on the liquid root then.
-void assignVapourLiquidRoots(const Mixture& mixture, double T, double P, FlashWorkspace& ws) {
-  if (ws.nPhases != 2 || mayFormTwoLiquids(mixture)) return;
-  double zs[2];
-  Root stable[2];
-  for (int k = 0; k < 2; ++k) stable[k] = mixture.stableRoot(T, P, ws.phase[k].x.data(), &zs[k]);
-  const int light = zs[0] >= zs[1] ? 0 : 1;
-  ws.phase[light].root = stable[light];
-  ws.phase[1 - light].root = Root::Liquid;
+// make it a gas: both stay on the liquid root then. Settled on the split's first evaluation:
+// a phase on the stable root is evaluated there, which tells its stable root and Z without a
+// mixing of its own, and is evaluated again only where the root it is given has another Z
+// (the heavier phase where the vapour root of two is its stable one). keep: the evaluations
+// are Newton's (evaluateKeeping's), else substitution's (evaluatePhases' without the Jacobian).
+void evaluateAssigningRoots(const Mixture& mixture, double T, double P, FlashWorkspace& ws, bool keep) {
+  auto evaluate = [&](PhaseWork& p, Root root, StableRoot* stable) {
+    if (keep) {
+      evaluatePhase(mixture, T, P, p, ws.n, root);
+      if (stable) *stable = p.stable;
+    } else {
+      p.Z = mixture.lnPhiIterate(T, P, p.x.data(), root, p.lnPhi.data(), nullptr, nullptr, nullptr, stable);
+      p.stableKnown = p.dLnPhidTKnown = false;
+    }
+  };
+  StableRoot stable[2];
+  bool evaluated[2];
+  for (int k = 0; k < 2; ++k) {
+    PhaseWork& p = ws.phase[k];
+    evaluated[k] = p.root == Root::Stable;
+    if (evaluated[k])
+      evaluate(p, Root::Stable, &stable[k]);
+    else
+      stable[k].root = mixture.stableRoot(T, P, p.x.data(), &stable[k].Z);
+  }
+  const int light = stable[0].Z >= stable[1].Z ? 0 : 1, heavy = 1 - light;
+  ws.phase[light].root = stable[light].root;
+  ws.phase[heavy].root = Root::Liquid;
+  if (ws.phase[heavy].Z != stable[heavy].zLiquid) evaluated[heavy] = false;
+  for (int k = 0; k < 2; ++k)
+    if (!evaluated[k]) evaluate(ws.phase[k], ws.phase[k].root, nullptr);
 }
 
 }  // namespace
@@ -373,13 +443,15 @@ void assignVapourLiquidRoots(const Mixture& mixture, double T, double P, FlashWo
 SplitStatus polishSplit(const Mixture& mixture, const double* z, double T, double P, FlashWorkspace& ws,
                         double maxStartGap) {
   if (budgetSpent(ws) || !compositionsUsable(ws)) return SplitStatus::Failed;
-  assignVapourLiquidRoots(mixture, T, P, ws);
-  return newton(mixture, z, T, P, ws, maxStartGap);
+  const bool evaluated = isVapourLiquid(mixture, ws);
+  if (evaluated) evaluateAssigningRoots(mixture, T, P, ws, true);
+  return newton(mixture, z, T, P, ws, maxStartGap, evaluated);
 }
 
 SplitStatus convergeSplit(const Mixture& mixture, const double* z, double T, double P, FlashWorkspace& ws) {
   const std::size_t n = ws.n;
-  assignVapourLiquidRoots(mixture, T, P, ws);
+  // The roots of a vapour-liquid split are settled on its first evaluation.
+  bool rootsToAssign = isVapourLiquid(mixture, ws);
   for (int round = 0; round < 3; ++round) {
     // Successive substitution: more of it on later rounds, when Newton has failed.
     const int maxSS = round == 0 ? 25 : 400;
@@ -388,7 +460,11 @@ SplitStatus convergeSplit(const Mixture& mixture, const double* z, double T, dou
     for (int it = 1; it <= maxSS; ++it) {
       if (budgetSpent(ws) || !compositionsUsable(ws)) return SplitStatus::Failed;
       ++ws.iterations;
-      evaluatePhases(mixture, T, P, ws, false, false);
+      if (rootsToAssign)
+        evaluateAssigningRoots(mixture, T, P, ws, false);
+      else
+        evaluatePhases(mixture, T, P, ws, false, false);
+      rootsToAssign = false;
       const int p = ws.nPhases;
       const std::size_t m = n * static_cast<std::size_t>(p - 1);
       double change = 0, largest = 0;
@@ -440,7 +516,7 @@ SplitStatus convergeSplit(const Mixture& mixture, const double* z, double T, dou
       if (change < switchTol && it >= 2) break;
     }
     if (ws.nPhases < 2) return SplitStatus::PhaseLost;
-    const SplitStatus s = newton(mixture, z, T, P, ws);
+    const SplitStatus s = newton(mixture, z, T, P, ws, 1e300, false);
     if (s == SplitStatus::PhaseLost && ws.nPhases >= 2) continue;
     if (s != SplitStatus::Failed) return s;
   }

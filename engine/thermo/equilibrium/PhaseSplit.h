@@ -28,7 +28,9 @@ SplitStatus polishSplit(const Mixture& mixture, const double* z, double T, doubl
                         double maxStartGap);
 
 // Newton's system of the current split: Hessian of G in the mole numbers of phases 1..p-1.
-// Expects evaluatePhases(..., jacobian = true). Returns its size.
+// Expects every phase evaluated with its Jacobian: by evaluatePhases(..., jacobian = true), or
+// by Newton's own evaluations, whose Jacobians are worked out here from the mixing sums they
+// kept. Returns its size.
 std::size_t buildHessian(const double* z, FlashWorkspace& ws);
 
 // Drops phase k from the workspace.

@@ -37,6 +37,7 @@ bool rachfordRice2(const double* z, const double* K, std::size_t n, double& beta
   double b = beta;
   if (!(b > lo && b < hi)) b = 0.5 * (lo + hi);
   double a = lo, c = hi;
+  double lastNewton = 0;  // the size of the last step, where it was Newton's
   for (int it = 1; it <= 100; ++it) {
     double df;
     const double g = f(b, df);
@@ -50,11 +51,18 @@ bool rachfordRice2(const double* z, const double* K, std::size_t n, double& beta
     else
       c = b;
     double next = b - g / df;
-    if (!(next > a && next < c)) next = 0.5 * (a + c);
-    if (std::fabs(next - b) <= 1e-15 * std::max(1.0, std::fabs(b))) {
+    const bool newton = next > a && next < c;
+    if (!newton) next = 0.5 * (a + c);
+    const double step = std::fabs(next - b), tol = 1e-15 * std::max(1.0, std::fabs(b));
+    // Converging quadratically, each Newton step is about C times the square of the last:
+    // once the step after this one would be below rounding, this one ends at the root,
+    // without a last evaluation to show it.
+    const bool quadratic = newton && step <= 1e-2 * lastNewton;
+    if (step <= tol || (quadratic && step / (lastNewton * lastNewton) * step * step <= 0.1 * tol)) {
       beta = next;
       return true;
     }
+    lastNewton = newton ? step : 0;
     b = next;
   }
   beta = b;

@@ -70,20 +70,40 @@ void MixtureModel::mix(const Mixture& m, double T, double P, const double* xIn, 
     b += x[i] * bi[i];
   }
   // psi_i = sum_j (1 - k_ij) x_j s_j, by rows of the symmetric matrix; absent
-  // components are skipped, so a pure component costs O(n).
-  for (std::size_t j = 0; j < n; ++j) {
-    if (x[j] == 0.0) continue;
+  // components are skipped, so a pure component costs O(n). Rows are added two at a time
+  // (one pass over psi for both), each term in its turn, as one at a time would.
+  auto present = [&](std::size_t j) {
+    while (j < n && x[j] == 0.0) ++j;
+    return j;
+  };
+  for (std::size_t j = present(0); j < n;) {
+    const std::size_t k = present(j + 1);
     const double* __restrict__ row = &m.oneMinusKij_[j * n];
     const double xs = x[j] * s[j];
+    if (k == n) {
+      if (derivatives) {
+        const double xc = x[j] * slope[j];
+        for (std::size_t i = 0; i < n; ++i) {
+          psi[i] += row[i] * xs;
+          pc[i] += row[i] * xc;
+        }
+      } else {
+        for (std::size_t i = 0; i < n; ++i) psi[i] += row[i] * xs;
+      }
+      break;
+    }
+    const double* __restrict__ row2 = &m.oneMinusKij_[k * n];
+    const double xs2 = x[k] * s[k];
     if (derivatives) {
-      const double xc = x[j] * slope[j];
+      const double xc = x[j] * slope[j], xc2 = x[k] * slope[k];
       for (std::size_t i = 0; i < n; ++i) {
-        psi[i] += row[i] * xs;
-        pc[i] += row[i] * xc;
+        psi[i] = psi[i] + row[i] * xs + row2[i] * xs2;
+        pc[i] = pc[i] + row[i] * xc + row2[i] * xc2;
       }
     } else {
-      for (std::size_t i = 0; i < n; ++i) psi[i] += row[i] * xs;
+      for (std::size_t i = 0; i < n; ++i) psi[i] = psi[i] + row[i] * xs + row2[i] * xs2;
     }
+    j = present(k + 1);
   }
   // a = sum x s psi; with s' = -c / (2 sqrt T) all T derivatives follow from
   // S2 = sum x c psi and S3 = sum x c pc.
@@ -140,9 +160,20 @@ double MixtureModel::chooseRoot(const Mixture& m, const MixingState& st, Root ro
   return gL < gV ? st.roots.liquid : st.roots.vapour;
 }
 
-void Mixture::mixChecked(double T, double P, const double* x, double* ws, MixingState& st) const {
+namespace {
+
+// checkTemperature and checkPressure with the test that passes inline: the solvers' iterates
+// are checked on every evaluation.
+inline void checkState(double T, double P) {
+  if (std::isfinite(T) && T > 0.0 && std::isfinite(P) && P > 0.0) return;
   checkTemperature(T);
   checkPressure(P);
+}
+
+}  // namespace
+
+void Mixture::mixChecked(double T, double P, const double* x, double* ws, MixingState& st) const {
+  checkState(T, P);
   checkComposition(*this, x);
   MixtureModel::mix(*this, T, P, x, true, ws, st);
 }
@@ -212,8 +243,7 @@ void refuseUnusable(const Mixture& m, const double* x, const MixingState& st) {
 }  // namespace
 
 Root Mixture::stableRoot(double T, double P, const double* x, double* Z, double* Zvapour) const {
-  checkTemperature(T);
-  checkPressure(P);
+  checkState(T, P);
   ScratchBuffer ws(MixtureModel::workspaceSize(*this));
   MixingState st;
   MixtureModel::mix(*this, T, P, x, false, ws.data(), st);
@@ -226,18 +256,27 @@ Root Mixture::stableRoot(double T, double P, const double* x, double* Z, double*
 
 double Mixture::lnPhi(double T, double P, const double* x, Root root, double* lnPhi, double* dLnPhidT, double* dLnPhidn,
                       Root* rootTaken) const {
-  checkTemperature(T);
-  checkPressure(P);
+  checkState(T, P);
   checkComposition(*this, x);
   return lnPhiOfMixing(T, P, x, root, lnPhi, dLnPhidT, dLnPhidn, rootTaken);
 }
 
 double Mixture::lnPhiIterate(double T, double P, const double* x, Root root, double* lnPhi, double* dLnPhidT,
                              double* dLnPhidn, Root* rootTaken, StableRoot* stable) const {
-  checkTemperature(T);
-  checkPressure(P);
+  checkState(T, P);
   return lnPhiOfMixing(T, P, x, root, lnPhi, dLnPhidT, dLnPhidn, rootTaken, stable);
 }
+
+namespace {
+
+// The stable root at (T, P, x) from its mixing sums, beside Z on `root`.
+void noteStableRoot(const Mixture& m, const MixingState& st, Root root, double Z, StableRoot& stable) {
+  stable.Z = root == Root::Stable ? Z : MixtureModel::chooseRoot(m, st, Root::Stable);
+  stable.root = rootOf(st, stable.Z);
+  stable.zLiquid = st.roots.liquid;
+}
+
+}  // namespace
 
 double Mixture::lnPhiOfMixing(double T, double P, const double* x, Root root, double* lnPhi, double* dLnPhidT,
                               double* dLnPhidn, Root* rootTaken, StableRoot* stable) const {
@@ -253,11 +292,39 @@ double Mixture::lnPhiOfMixing(double T, double P, const double* x, Root root, do
   }
   if (dLnPhidn) MixtureModel::lnPhiCompositionJacobian(*this, st, Z, dLnPhidn);
   if (rootTaken) *rootTaken = rootOf(st, Z);
-  if (stable) {
-    stable->Z = root == Root::Stable ? Z : MixtureModel::chooseRoot(*this, st, Root::Stable);
-    stable->root = rootOf(st, stable->Z);
-  }
+  if (stable) noteStableRoot(*this, st, root, Z, *stable);
   return Z;
+}
+
+double Mixture::lnPhiKeeping(double T, double P, const double* x, Root root, double* lnPhi, KeptMixing& kept,
+                             StableRoot* stable) const {
+  checkState(T, P);
+  MixingState st;
+  MixtureModel::mix(*this, T, P, x, false, kept.work, st);
+  refuseUnusable(*this, x, st);
+  const double Z = MixtureModel::chooseRoot(*this, st, root);
+  MixtureModel::lnPhi<0>(*this, st, MixtureModel::rootJets<0>(*this, st, Z), lnPhi, nullptr);
+  if (stable) noteStableRoot(*this, st, root, Z, *stable);
+  kept.T = T;
+  kept.P = P;
+  kept.b = st.b;
+  kept.a = st.a[0];
+  kept.Z = Z;
+  return Z;
+}
+
+void Mixture::compositionJacobian(const KeptMixing& kept, double* dLnPhidn) const {
+  // What the Jacobian reads of the mixing sums; mix lays out x, s, psi and pc in its work.
+  const std::size_t n = size();
+  MixingState st;
+  st.n = n;
+  st.T = kept.T;
+  st.P = kept.P;
+  st.s = kept.work + n;
+  st.psi = kept.work + 2 * n;
+  st.b = kept.b;
+  st.a[0] = kept.a;
+  MixtureModel::lnPhiCompositionJacobian(*this, st, kept.Z, dLnPhidn);
 }
 
 void Mixture::enthalpyEntropy(double T, double P, const double* x, Root root, ValueWithDerivative* H,

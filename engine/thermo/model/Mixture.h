@@ -28,10 +28,20 @@ enum class Root { Vapour, Liquid, Stable };
 Root rootOfPhase(int phase);  // ThermoError(InvalidInput) for any other number
 
 // The stable root of one composition: its Z and which root it is (Vapour where it is the
-// largest root, Liquid otherwise).
+// largest root, Liquid otherwise), with the Z the liquid root has (the smallest root; Z itself
+// where the cubic has one).
 struct StableRoot {
   double Z = 0;
   Root root = Root::Vapour;
+  double zLiquid = 0;
+};
+
+// The mixing sums one ln phi evaluation worked out (Mixture::lnPhiKeeping), kept in the
+// caller's storage so that the composition Jacobian at the same state and root can be worked
+// out later, only where it is needed, without mixing again.
+struct KeptMixing {
+  double* work = nullptr;  // Mixture::mixingDoubles(n) doubles of the caller's: the sums per component
+  double T = 0, P = 0, b = 0, a = 0, Z = 0;
 };
 
 struct ValueWithDerivative {
@@ -85,6 +95,15 @@ class Mixture {
   // evaluation whether that root is the stable one, without evaluating again.
   double lnPhiIterate(double T, double P, const double* x, Root root, double* lnPhi, double* dLnPhidT = nullptr,
                       double* dLnPhidn = nullptr, Root* rootTaken = nullptr, StableRoot* stable = nullptr) const;
+
+  // lnPhiIterate (ln phi only, with the stable root) keeping its mixing sums in `kept`,
+  // whose work storage the caller gives: compositionJacobian(kept, ...) is then the
+  // Jacobian lnPhiIterate would have given with these ln phi, to the bit.
+  double lnPhiKeeping(double T, double P, const double* x, Root root, double* lnPhi, KeptMixing& kept,
+                      StableRoot* stable = nullptr) const;
+  // The doubles the mixing sums of one composition of n components are worked out in.
+  static std::size_t mixingDoubles(std::size_t n) { return 4 * n; }
+  void compositionJacobian(const KeptMixing& kept, double* dLnPhidn) const;
 
   // Which root the stable phase at (T, P, x) is on, as rootTaken above, from one mixing
   // evaluation and no fugacities; checks as lnPhiIterate. Z and Zvapour, where given, receive the stable root's Z

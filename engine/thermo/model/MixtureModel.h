@@ -42,7 +42,7 @@ struct BulkJets {
 class MixtureModel {
  public:
   // Doubles of workspace mix() needs.
-  static std::size_t workspaceSize(const Mixture& m) { return 4 * m.size(); }
+  static std::size_t workspaceSize(const Mixture& m) { return Mixture::mixingDoubles(m.size()); }
 
   // The sums of the mixing rule at (T, x). derivatives: also a', a'', a''' and pc.
   static void mix(const Mixture& m, double T, double P, const double* x, bool derivatives, double* work,
