@@ -47,17 +47,10 @@ bool setFromMoles(const double* z, const double* moles, FlashWorkspace& ws) {
   return true;
 }
 
-// ln phi, d ln phi / dT and the stable root of every phase, without the composition
-// Jacobian, and the fugacity gaps of phases 1.. against phase 0 into ws.grad. Returns the
-// largest gap.
-double evaluateGaps(const Mixture& mixture, const double* z, double T, double P, FlashWorkspace& ws) {
+// The fugacity gaps of phases 1.. against phase 0 into ws.grad, from ln phi as the last
+// evaluation of every phase left it. Returns the largest gap.
+double fugacityGaps(const double* z, FlashWorkspace& ws) {
   const std::size_t n = ws.n;
-  for (int k = 0; k < ws.nPhases; ++k) {
-    PhaseWork& ph = ws.phase[k];
-    ph.Z = mixture.lnPhiIterate(T, P, ph.x.data(), ph.root, ph.lnPhi.data(), ph.dLnPhidT.data(), nullptr, nullptr,
-                                &ph.stable);
-    ph.stableKnown = ph.dLnPhidTKnown = false;  // no Jacobian or ln x kept of this evaluation
-  }
   const PhaseWork& ref = ws.phase[0];
   double worst = 0;
   for (int k = 1; k < ws.nPhases; ++k) {
@@ -80,8 +73,9 @@ struct Totals {
 // The residual of the searched value and its derivatives: hN along the mole numbers of
 // phases 1.., hT along T at fixed mole numbers; gT (the gaps' T derivative) is written
 // beside, and for H or S searched the split's H and S into `totals`.
-double residualAndSlopes(const Mixture& mixture, const double* z, const JointTarget& t, double T, FlashWorkspace& ws,
-                         double* hN, double* gT, double* hT, Totals& totals) {
+double residualAndSlopes(const double* z, const JointTarget& t, double T, FlashWorkspace& ws,
+                         const ValueWithDerivative* Hk, const ValueWithDerivative* Sk, double* hN, double* gT,
+                         double* hT, Totals& totals) {
   const std::size_t n = ws.n;
   const int p = ws.nPhases;
   const double* g = ws.grad.data();
@@ -92,13 +86,11 @@ double residualAndSlopes(const Mixture& mixture, const double* z, const JointTar
     *hT = 0;
   } else {
     for (int k = 0; k < p; ++k) {
-      const PhaseWork& ph = ws.phase[k];
-      ValueWithDerivative H, S;
-      mixture.enthalpyEntropy(T, t.P, ph.x.data(), ph.root, &H, &S);
-      totals.H += ph.beta * H.value;
-      totals.S += ph.beta * S.value;
-      totals.HT += ph.beta * H.dT;
-      totals.ST += ph.beta * S.dT;
+      const double beta = ws.phase[k].beta;
+      totals.H += beta * Hk[k].value;
+      totals.S += beta * Sk[k].value;
+      totals.HT += beta * Hk[k].dT;
+      totals.ST += beta * Sk[k].dT;
     }
     const bool enthalpy = t.kind == SearchedValue::Enthalpy;
     value = enthalpy ? totals.H : totals.S;
@@ -146,11 +138,16 @@ bool convergeJointly(const Mixture& mixture, const double* z, const JointTarget&
     // evaluation that confirms it needs no composition Jacobian, and the last step is taken
     // with the factors of the one before, which it changes far below what it corrects.
     const bool confirming = factored && prevGap < 1e-6;
+    // Each phase's H and S from the same evaluation as its ln phi (a vapour fraction needs
+    // neither).
+    ValueWithDerivative Hk[kMaxPhases], Sk[kMaxPhases];
+    const bool energies = target.kind != SearchedValue::VapourFraction;
+    evaluatePhasesWithEnergies(mixture, T, target.P, ws, !confirming, energies ? Hk : nullptr,
+                               energies ? Sk : nullptr);
     double gap;
     if (confirming) {
-      gap = evaluateGaps(mixture, z, T, target.P, ws);
+      gap = fugacityGaps(z, ws);
     } else {
-      evaluatePhases(mixture, T, target.P, ws, true, true);
       buildHessian(z, ws);  // the gaps into ws.grad, their Jacobian into ws.hess
       gap = 0;
       for (std::size_t r = 0; r < m; ++r)
@@ -158,7 +155,7 @@ bool convergeJointly(const Mixture& mixture, const double* z, const JointTarget&
     }
     double hT;
     Totals totals;
-    const double h = residualAndSlopes(mixture, z, target, T, ws, hN, gT, &hT, totals);
+    const double h = residualAndSlopes(z, target, T, ws, Hk, Sk, hN, gT, &hT, totals);
     if (!std::isfinite(gap) || !std::isfinite(h)) return false;
     const bool converged = gap < kGapTol && std::fabs(h) <= target.ftol;
     if (confirming && !converged) {

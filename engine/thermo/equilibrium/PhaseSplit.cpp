@@ -277,6 +277,23 @@ void evaluatePhases(const Mixture& mixture, double T, double P, FlashWorkspace& 
   }
 }
 
+void evaluatePhasesWithEnergies(const Mixture& mixture, double T, double P, FlashWorkspace& ws, bool jacobian,
+                                ValueWithDerivative* H, ValueWithDerivative* S) {
+  for (int k = 0; k < ws.nPhases; ++k) {
+    PhaseWork& p = ws.phase[k];
+    p.Z = mixture.lnPhiWithEnergies(T, P, p.x.data(), p.root, p.lnPhi.data(), p.dLnPhidT.data(),
+                                    jacobian ? p.jac.data() : nullptr, p.stable, H ? &H[k] : nullptr,
+                                    S ? &S[k] : nullptr);
+    // As evaluatePhases: what later steps may reuse is known only with the Jacobian.
+    if (jacobian) {
+      p.jacFrom = nullptr;
+      noteEvaluation(p, ws.n);
+    } else {
+      p.stableKnown = p.dLnPhidTKnown = false;
+    }
+  }
+}
+
 void removePhase(FlashWorkspace& ws, int k) {
   for (int j = k; j + 1 < ws.nPhases; ++j) std::swap(ws.phase[j], ws.phase[j + 1]);
   --ws.nPhases;

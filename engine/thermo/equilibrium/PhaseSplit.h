@@ -10,6 +10,12 @@ enum class SplitStatus { Converged, PhaseLost, Trivial, Failed };
 // Evaluates ln phi (and where asked the composition Jacobian and d/dT) of every phase.
 void evaluatePhases(const Mixture& mixture, double T, double P, FlashWorkspace& ws, bool jacobian, bool dT);
 
+// The same with d/dT and the stable root of every phase, and where H and S are given each
+// phase's molar H and S (with their T derivatives) into H[k], S[k], from the one mixing
+// evaluation of each phase.
+void evaluatePhasesWithEnergies(const Mixture& mixture, double T, double P, FlashWorkspace& ws, bool jacobian,
+                                ValueWithDerivative* H, ValueWithDerivative* S);
+
 // Fills the compositions of ws from K values against phase 0 (ws.K, (p-1) x n) by
 // Rachford-Rice; false when the amounts leave 0..1.
 bool splitFromK(const double* z, FlashWorkspace& ws);

@@ -350,6 +350,26 @@ double Mixture::enthalpyEntropy(double T, double P, const double* x, Root root, 
   return Z;
 }
 
+double Mixture::lnPhiWithEnergies(double T, double P, const double* x, Root root, double* lnPhi, double* dLnPhidT,
+                                  double* dLnPhidn, StableRoot& stable, ValueWithDerivative* H,
+                                  ValueWithDerivative* S) const {
+  checkState(T, P);
+  ScratchBuffer ws(MixtureModel::workspaceSize(*this));
+  MixingState st;
+  MixtureModel::mix(*this, T, P, x, true, ws.data(), st);
+  refuseUnusable(*this, x, st);
+  const double Z = MixtureModel::chooseRoot(*this, st, root);
+  if (H || S) {
+    const BulkJets<1> j = MixtureModel::bulk<1>(*this, st, Z);
+    if (H) *H = {j.H.value(), j.H.derivative()};
+    if (S) *S = {j.S.value(), j.S.derivative()};
+  }
+  MixtureModel::lnPhi<1>(*this, st, MixtureModel::rootJets<1>(*this, st, Z), lnPhi, dLnPhidT);
+  if (dLnPhidn) MixtureModel::lnPhiCompositionJacobian(*this, st, Z, dLnPhidn);
+  noteStableRoot(*this, st, root, Z, stable);
+  return Z;
+}
+
 void MixtureModel::lnPhiCompositionJacobian(const Mixture& m, const MixingState& st, double Z, double* jac) {
   // Michelsen and Mollerup's reduced residual Helmholtz energy
   // F = -n g(V, B) - D(T) f(V, B) / T with B = sum n_i b_i and D = sum n_i n_j a_ij,

@@ -119,6 +119,13 @@ class Mixture {
   double enthalpyEntropy(double T, double P, const double* x, Root root, ValueWithDerivative* H, ValueWithDerivative* S,
                          double* lnPhi, double* dLnPhidT) const;
 
+  // lnPhiIterate with d ln phi / dT and the stable root, the composition Jacobian where
+  // dLnPhidn is given, and where H or S is given the phase's molar H and S with their T
+  // derivatives (as enthalpyEntropy gives them, to the bit), all from one mixing evaluation:
+  // what a Newton step on a split's mole numbers and T together needs of each phase.
+  double lnPhiWithEnergies(double T, double P, const double* x, Root root, double* lnPhi, double* dLnPhidT,
+                           double* dLnPhidn, StableRoot& stable, ValueWithDerivative* H, ValueWithDerivative* S) const;
+
   // The phase identification parameter of one phase with its volume and covolume.
   PhaseIdentity phaseIdentity(double T, double P, const double* x, Root root) const;
   // The same with the phase's molar H and S (as enthalpyEntropy gives them), from the one
