@@ -240,4 +240,23 @@ bool flashTP(const Mixture& mixture, const double* z, double T, double P, FlashW
   return !budgetSpent(ws) && flashTPWithin(mixture, z, T, P, ws, warm, warmIsClose) && !budgetSpent(ws);
 }
 
+StartTP startTP(const Mixture& mixture, const double* z, double T, double P, FlashWorkspace& ws) {
+  if (budgetSpent(ws) || mayFormTwoLiquids(mixture)) return StartTP::Failed;
+  setSinglePhase(z, ws);
+  double tm;
+  if (!findInstability(mixture, T, P, z, Root::Stable, ws, ws.trial.data(), &tm)) {
+    pinFeed(ws);
+    // A test cut short by the budget reads as stable.
+    return budgetSpent(ws) ? StartTP::Failed : StartTP::OnePhase;
+  }
+  if (!startFromTrial(mixture, T, P, z, ws.trial.data(), ws) || !substituteSplit(mixture, z, T, P, ws) ||
+      ws.nPhases != 2 || budgetSpent(ws))
+    return StartTP::Failed;
+  // Each phase labelled by its stable root, as a converged split is pinned: substitution keeps
+  // the heavier phase of a vapour-liquid split on the liquid root, which where the cubic has
+  // one root only is the same root under the vapour's label.
+  for (int k = 0; k < 2; ++k) ws.phase[k].root = mixture.stableRoot(T, P, ws.phase[k].x.data());
+  return StartTP::Split;
+}
+
 }  // namespace zivare::thermo::equilibrium

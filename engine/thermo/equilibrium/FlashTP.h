@@ -12,4 +12,13 @@ namespace zivare::thermo::equilibrium {
 bool flashTP(const Mixture& mixture, const double* z, double T, double P, FlashWorkspace& ws, const Split* warm,
              bool warmIsClose = false);
 
+// Where a T-P flash from scratch of a mixture that cannot form two liquids starts: the
+// feed's stability test and, where the feed is unstable, the split the test's trial phase
+// suggests, brought by substitution within Newton's reach but not converged, for a caller
+// that converges it together with T (JointNewton). OnePhase: the feed is stable and ws holds
+// the T-P flash's answer, as flashTP leaves it. Split: ws holds that unconverged split, each
+// phase on the root its first evaluation gave it. Failed: neither; flashTP then.
+enum class StartTP { OnePhase, Split, Failed };
+StartTP startTP(const Mixture& mixture, const double* z, double T, double P, FlashWorkspace& ws);
+
 }  // namespace zivare::thermo::equilibrium

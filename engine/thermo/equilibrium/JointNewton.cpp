@@ -190,7 +190,7 @@ bool convergeJointly(const Mixture& mixture, const double* z, const JointTarget&
     const double slope = hT + hNb;
     if (!(slope > 0)) return false;
     double dT = -(h + hNa) / slope;
-    if (!(std::fabs(dT) <= 0.05 * T)) return false;
+    if (!(std::fabs(dT) <= target.maxStep * T)) return false;
     if (converged) {
       // Each phase on its stable root, as the T-P flash leaves it; then the last step.
       for (int k = 0; k < p; ++k) {

@@ -8,11 +8,13 @@
 namespace zivare::thermo::equilibrium {
 
 // What the search along T at pressure P asks of its state: `kind` equal to `target` within
-// `ftol`; for a vapour fraction, `vapour` is the split's phase that is the vapour.
+// `ftol`; for a vapour fraction, `vapour` is the split's phase that is the vapour. A step may
+// move T by at most the fraction maxStep of it.
 struct JointTarget {
   SearchedValue kind;
   double target, ftol, P;
   int vapour;
+  double maxStep = 0.05;
 };
 
 struct JointOutcome {
@@ -30,7 +32,7 @@ struct JointOutcome {
 // Newton step of its own last evaluation (second order in a residual already within
 // tolerance), so that it does not depend on the steps that led to it. ws then holds the
 // split and `out` its T (and, searching H or S, its H and S carried along that step). False where the steps do not bring the residuals down, T would move by more than
-// 5 %, a mole number would fall to half its value more than once (each such step is
+// maxStep, a mole number would fall to half its value more than once (each such step is
 // shortened), or the state is held at an edge of [Tlo, Thi] with its root beyond: the caller
 // goes on with T-P flashes.
 bool convergeJointly(const Mixture& mixture, const double* z, const JointTarget& target, double Tlo, double Thi,

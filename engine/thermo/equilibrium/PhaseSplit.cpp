@@ -465,79 +465,105 @@ SplitStatus polishSplit(const Mixture& mixture, const double* z, double T, doubl
   return newton(mixture, z, T, P, ws, maxStartGap, evaluated);
 }
 
-SplitStatus convergeSplit(const Mixture& mixture, const double* z, double T, double P, FlashWorkspace& ws) {
+namespace {
+
+// Successive substitution (with dominant-eigenvalue acceleration) for at most maxSS steps,
+// ending early once the ln K change is below switchTol (`reached`, where given, says so):
+// Converged when it ends so, a phase of a three-phase split that reached zero dropped on the
+// way; the other statuses as convergeSplit's. rootsToAssign: the roots of the split are
+// settled on its first evaluation (cleared once done).
+SplitStatus substitute(const Mixture& mixture, const double* z, double T, double P, FlashWorkspace& ws, int maxSS,
+                       double switchTol, bool& rootsToAssign, bool* reached) {
   const std::size_t n = ws.n;
+  if (reached) *reached = false;
+  int outside = 0;
+  for (int it = 1; it <= maxSS; ++it) {
+    if (budgetSpent(ws) || !compositionsUsable(ws)) return SplitStatus::Failed;
+    ++ws.iterations;
+    if (rootsToAssign)
+      evaluateAssigningRoots(mixture, T, P, ws, false);
+    else
+      evaluatePhases(mixture, T, P, ws, false, false);
+    rootsToAssign = false;
+    const int p = ws.nPhases;
+    const std::size_t m = n * static_cast<std::size_t>(p - 1);
+    double change = 0, largest = 0;
+    for (int k = 1; k < p; ++k)
+      for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t r = (k - 1) * n + i;
+        const double v = ws.phase[0].lnPhi[i] - ws.phase[k].lnPhi[i];
+        ws.deltaPrev[r] = ws.delta[r];
+        ws.delta[r] = it == 1 ? 1.0 : v - ws.lnK[r];
+        ws.lnK[r] = v;
+        if (z[i] > 0) {
+          change = std::max(change, std::fabs(ws.delta[r]));
+          largest = std::max(largest, std::fabs(v));
+        }
+      }
+    if (largest < 1e-4) return SplitStatus::Trivial;
+    if (it > 2 && it % 5 == 0) {
+      double num = 0, den = 0;
+      for (std::size_t r = 0; r < m; ++r) {
+        num += ws.delta[r] * ws.delta[r];
+        den += ws.deltaPrev[r] * ws.delta[r];
+      }
+      const double lambda = den != 0 ? num / den : 0;
+      if (lambda > 0 && lambda < 0.98)
+        for (std::size_t r = 0; r < m; ++r) ws.lnK[r] += ws.delta[r] * lambda / (1 - lambda);
+    }
+    for (std::size_t r = 0; r < m; ++r) ws.K[r] = std::exp(ws.lnK[r]);
+    const bool inside = splitFromK(z, ws);
+    if (!inside) {
+      if (p > 2) {
+        // An amount reached zero: go on without that phase.
+        int gone = -1;
+        for (int k = p - 1; k >= 0 && gone < 0; --k)
+          if (ws.phase[k].beta <= 0) gone = k;
+        if (gone < 0) return SplitStatus::Failed;
+        removePhase(ws, gone);
+        it = 0;
+        continue;
+      }
+      const double b = ws.phase[1].beta;
+      if (b == 0 || b == 1 || ++outside > 8) {
+        // The negative flash stays outside: the phase of negative amount is not there.
+        removePhase(ws, ws.phase[1].beta <= 0 ? 1 : 0);
+        return SplitStatus::PhaseLost;
+      }
+      continue;
+    }
+    outside = 0;
+    if (change < switchTol && it >= 2) {
+      if (reached) *reached = true;
+      break;
+    }
+  }
+  return SplitStatus::Converged;
+}
+
+}  // namespace
+
+SplitStatus convergeSplit(const Mixture& mixture, const double* z, double T, double P, FlashWorkspace& ws) {
   // The roots of a vapour-liquid split are settled on its first evaluation.
   bool rootsToAssign = isVapourLiquid(mixture, ws);
   for (int round = 0; round < 3; ++round) {
     // Successive substitution: more of it on later rounds, when Newton has failed.
     const int maxSS = round == 0 ? 25 : 400;
     const double switchTol = round == 0 ? 1e-2 : round == 1 ? 1e-5 : 1e-8;
-    int outside = 0;
-    for (int it = 1; it <= maxSS; ++it) {
-      if (budgetSpent(ws) || !compositionsUsable(ws)) return SplitStatus::Failed;
-      ++ws.iterations;
-      if (rootsToAssign)
-        evaluateAssigningRoots(mixture, T, P, ws, false);
-      else
-        evaluatePhases(mixture, T, P, ws, false, false);
-      rootsToAssign = false;
-      const int p = ws.nPhases;
-      const std::size_t m = n * static_cast<std::size_t>(p - 1);
-      double change = 0, largest = 0;
-      for (int k = 1; k < p; ++k)
-        for (std::size_t i = 0; i < n; ++i) {
-          const std::size_t r = (k - 1) * n + i;
-          const double v = ws.phase[0].lnPhi[i] - ws.phase[k].lnPhi[i];
-          ws.deltaPrev[r] = ws.delta[r];
-          ws.delta[r] = it == 1 ? 1.0 : v - ws.lnK[r];
-          ws.lnK[r] = v;
-          if (z[i] > 0) {
-            change = std::max(change, std::fabs(ws.delta[r]));
-            largest = std::max(largest, std::fabs(v));
-          }
-        }
-      if (largest < 1e-4) return SplitStatus::Trivial;
-      if (it > 2 && it % 5 == 0) {
-        double num = 0, den = 0;
-        for (std::size_t r = 0; r < m; ++r) {
-          num += ws.delta[r] * ws.delta[r];
-          den += ws.deltaPrev[r] * ws.delta[r];
-        }
-        const double lambda = den != 0 ? num / den : 0;
-        if (lambda > 0 && lambda < 0.98)
-          for (std::size_t r = 0; r < m; ++r) ws.lnK[r] += ws.delta[r] * lambda / (1 - lambda);
-      }
-      for (std::size_t r = 0; r < m; ++r) ws.K[r] = std::exp(ws.lnK[r]);
-      const bool inside = splitFromK(z, ws);
-      if (!inside) {
-        if (p > 2) {
-          // An amount reached zero: go on without that phase.
-          int gone = -1;
-          for (int k = p - 1; k >= 0 && gone < 0; --k)
-            if (ws.phase[k].beta <= 0) gone = k;
-          if (gone < 0) return SplitStatus::Failed;
-          removePhase(ws, gone);
-          it = 0;
-          continue;
-        }
-        const double b = ws.phase[1].beta;
-        if (b == 0 || b == 1 || ++outside > 8) {
-          // The negative flash stays outside: the phase of negative amount is not there.
-          removePhase(ws, ws.phase[1].beta <= 0 ? 1 : 0);
-          return SplitStatus::PhaseLost;
-        }
-        continue;
-      }
-      outside = 0;
-      if (change < switchTol && it >= 2) break;
-    }
+    const SplitStatus ss = substitute(mixture, z, T, P, ws, maxSS, switchTol, rootsToAssign, nullptr);
+    if (ss != SplitStatus::Converged) return ss;
     if (ws.nPhases < 2) return SplitStatus::PhaseLost;
     const SplitStatus s = newton(mixture, z, T, P, ws, 1e300, false);
     if (s == SplitStatus::PhaseLost && ws.nPhases >= 2) continue;
     if (s != SplitStatus::Failed) return s;
   }
   return SplitStatus::Failed;
+}
+
+bool substituteSplit(const Mixture& mixture, const double* z, double T, double P, FlashWorkspace& ws) {
+  bool rootsToAssign = isVapourLiquid(mixture, ws), reached = false;
+  return substitute(mixture, z, T, P, ws, 25, 1e-2, rootsToAssign, &reached) == SplitStatus::Converged && reached &&
+         ws.nPhases >= 2;
 }
 
 }  // namespace zivare::thermo::equilibrium

@@ -26,6 +26,12 @@ bool splitFromK(const double* z, FlashWorkspace& ws);
 // reported as PhaseLost (removed from ws); phases that merge as Trivial.
 SplitStatus convergeSplit(const Mixture& mixture, const double* z, double T, double P, FlashWorkspace& ws);
 
+// The substitution convergeSplit starts with, alone: the split brought within Newton's reach
+// (its ln K change below 1e-2), not converged, for a caller that converges it together with
+// another unknown. False where substitution does not get there (a phase lost, the phases
+// merged, the steps spent).
+bool substituteSplit(const Mixture& mixture, const double* z, double T, double P, FlashWorkspace& ws);
+
 // Newton's method alone from a split already close to its answer (one converged at a
 // nearby state, say), without the substitution steps that bring a start from K values
 // within Newton's reach. A start whose largest ln fugacity gap exceeds maxStartGap is

@@ -151,7 +151,7 @@ SearchOutcome searchState(const Mixture& mixture, const double* z, SearchedValue
                           double fixed, double guess, FlashWorkspace& ws) {
   const double ftol = toleranceFor(kind, target, tUnknown ? guess : fixed);
   Split& warm = ws.backup2;
-  bool haveWarm = false, lastWarm = false, coldOnly = false, slopeKnown = false;
+  bool haveWarm = false, lastWarm = false, coldOnly = false, slopeKnown = false, coldJointFailed = false;
   // A search along T starts each split from the one the last split's slope predicts (of
   // second order in the step, where the last split itself is of first), close enough for
   // Newton's method alone.
@@ -167,6 +167,16 @@ SearchOutcome searchState(const Mixture& mixture, const double* z, SearchedValue
   // The range searched is the model's domain for this feed.
   const TemperatureDomain domain = temperatureDomain(mixture, z);
   const double xMin = tUnknown ? domain.Tmin : kMinPressure, xMax = tUnknown ? domain.Tmax : kMaxPressure;
+  // The state a joint solve reached, as this evaluation's: its residual was within tolerance.
+  auto takeJoint = [&](const JointOutcome& j, double P, double& F, double& dF) {
+    Tlast = j.T;
+    Plast = P;
+    hsKnown = j.hsKnown;
+    Hlast = j.H;
+    Slast = j.S;
+    F = j.residual;
+    dF = 0;
+  };
   auto eval = [&](double x, double& F, double& dF) {
     const double T = tUnknown ? x : fixed, P = tUnknown ? fixed : x;
     hsKnown = false;  // of the answer, should this evaluation end the search
@@ -179,18 +189,36 @@ SearchOutcome searchState(const Mixture& mixture, const double* z, SearchedValue
         loadSplit(ws.predicted, ws);
         JointOutcome j;
         if (convergeJointly(mixture, z, {kind, target, ftol, P, vapourOfWarm}, xMin, xMax, x, ws, j)) {
-          Tlast = j.T;
-          Plast = P;
-          hsKnown = j.hsKnown;
-          Hlast = j.H;
-          Slast = j.S;
-          F = j.residual;
-          dF = 0;
+          takeJoint(j, P, F, dF);
           return true;
         }
       }
     }
-    if (!flashTP(mixture, z, T, P, ws, start, start == &ws.predicted)) return false;
+    // A cold evaluation of a search by H or S: the feed's split at this T brought only within
+    // Newton's reach, then solved together with T, instead of converged at this T first. Tried
+    // until it fails once.
+    bool flashed = false;
+    if (joint && start == nullptr && !coldOnly && !coldJointFailed && kind != SearchedValue::VapourFraction) {
+      const StartTP s = startTP(mixture, z, T, P, ws);
+      if (s == StartTP::Split) {
+        saveSplit(ws, ws.predicted);
+        JointOutcome j;
+        // T may move further than from a predicted split: the feed's own estimate of it is
+        // farther from the answer than a step.
+        if (convergeJointly(mixture, z, {kind, target, ftol, P, -1, 0.1}, xMin, xMax, x, ws, j)) {
+          lastWarm = true;  // the answer's split is tested once at the end, as a predicted one's
+          takeJoint(j, P, F, dF);
+          return true;
+        }
+        // Where that fails, the split substitution reached is converged at this T instead,
+        // and tested at the end as a predicted one is.
+        coldJointFailed = true;
+        start = &ws.predicted;
+        lastWarm = true;
+      }
+      flashed = s == StartTP::OnePhase;
+    }
+    if (!flashed && !flashTP(mixture, z, T, P, ws, start, start == &ws.predicted)) return false;
     Tlast = T;
     Plast = P;
     haveWarm = ws.nPhases >= 2;
