@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "tests/engine_flash/ReferenceTable.h"
 
@@ -150,6 +151,42 @@ TEST(ConsistencyRegression, TheTHOfALiquidIsFoundFromTheFirstCrossing) {
     EXPECT_NEAR(th.H, tp.H, 1e-9 * std::fabs(tp.H));
   } catch (const ThermoError& e) {
     ADD_FAILURE() << e.what();
+  }
+}
+
+// T-H of a liquid just above its bubble point: at fixed T its H falls with P across the
+// two-phase region to the bubble point and rises slowly beyond it, so an H a little above the
+// bubble point's is met twice. The search stepped between a two-phase state below the target
+// and a liquid past the minimum for ever; it answers the low-pressure branch, a two-phase
+// state below the bubble point, which is its own T-P flash.
+TEST(ConsistencyRegression, TheTHJustAboveABubblePointIsAnsweredOnTheLowPressureBranch) {
+  std::vector<const Component*> cs;
+  for (const char* name : {"ethane", "n-heptane"})
+    for (const Component& c : ComponentDatabase::instance().components())
+      if (c.name == name) cs.push_back(&c);
+  ASSERT_EQ(cs.size(), 2u);
+  const std::vector<double> z = {0.6, 0.4};
+  for (const char* eos : {"PR", "SRK"}) {
+    const Mixture m(*PropertyPackage::find(eos), cs);
+    for (double T : {222.4, 240.0, 260.0, 280.0}) {
+      const FlashSpec t{SpecType::Temperature, T};
+      const double bubble = flash(m, z, t, {SpecType::VapourFraction, 0}).P;
+      for (double above : {1.02, 1.1, 1.25}) {
+        const FlashResult liquid = flash(m, z, t, {SpecType::Pressure, bubble * above});
+        const std::string where = std::string(eos) + " T=" + std::to_string(T) + " K, H of the liquid at " +
+                                  std::to_string(above) + " times the bubble pressure";
+        try {
+          const FlashResult th = flash(m, z, t, {SpecType::Enthalpy, liquid.H});
+          const FlashResult again = flash(m, z, t, {SpecType::Pressure, th.P});
+          std::string why;
+          EXPECT_TRUE(sameAsTP(th, again, why)) << where << ": " << why;
+          EXPECT_LT(th.P, bubble) << where;
+          EXPECT_NEAR(again.H, liquid.H, 1e-9 * std::fabs(liquid.H)) << where;
+        } catch (const ThermoError& e) {
+          ADD_FAILURE() << where << ": " << e.what();
+        }
+      }
+    }
   }
 }
 

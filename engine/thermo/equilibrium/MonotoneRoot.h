@@ -29,6 +29,10 @@ ScalarOutcome solveMonotone(Eval&& eval, double x0, bool increasing, double ftol
   double lo = 0, hi = 0, Glo = 0, Ghi = 0;
   bool hasLo = false, hasHi = false;
   double x = std::clamp(x0, xMin, xMax), prevAbs = 1e300, lastGood = 0;
+  // A falling F seen rising with G < 0 (past its minimum, as a compressed liquid's H past its
+  // bubble point) at xRising: the root of the branch below, the one searched, lies below it;
+  // xFalling is the highest x below it where F fell with G < 0, the root above that.
+  double xRising = 0, xFalling = 0;
   int retries = 0, slowSteps = 0;
   for (int it = 1; it <= maxIt; ++it) {
     out.iterations = it;
@@ -65,15 +69,29 @@ ScalarOutcome solveMonotone(Eval&& eval, double x0, bool increasing, double ftol
     }
     const double lim = std::log(maxFactor);
     double dlnx;
-    if (dG > 0 && std::isfinite(dG))
+    const bool rising = dG < 0 && !increasing && !(hasLo && hasHi);
+    if (dG > 0 && std::isfinite(dG)) {
       dlnx = std::clamp(-G / dG, -lim, lim);
-    else if (dG < 0 && !increasing && !(hasLo && hasHi))
+      if (!increasing && G < 0 && (xRising == 0 || x < xRising)) xFalling = std::max(xFalling, x);
+    } else if (rising) {
       // Against the expected slope of a falling function (a compressed liquid's H rises with
       // P): past the high end of the low-x branch searched, whose answer lies below.
       dlnx = -lim;
-    else
+      if (G < 0) xRising = xRising > 0 ? std::min(xRising, x) : x;
+    } else {
       dlnx = G < 0 ? lim : -lim;
+    }
     double xn = x * std::exp(dlnx);
+    // Between a point where F fell and one past its minimum where it rose, both with G < 0,
+    // the root searched lies between them, if anywhere: no step goes past the rising point,
+    // and from it the next is halfway (geometrically) back toward the falling one, so that
+    // the two are not visited in turn for ever.
+    if (xRising > 0 && !(hasLo && hasHi)) {
+      if (rising && xFalling > 0 && xFalling < x)
+        xn = std::sqrt(xFalling * x);
+      else if (!rising && x < xRising && xn >= xRising)
+        xn = std::sqrt(x * xRising);
+    }
     const bool slow = std::fabs(F) > 0.5 * prevAbs;
     prevAbs = std::fabs(F);
     if (hasLo && hasHi) {
