@@ -94,6 +94,25 @@ TEST_P(Identities, WhatOneEvaluationAlsoReportsIsWhatItsOwnCallAnswers) {
     EXPECT_EQ(keptJac, jac) << static_cast<int>(pinned);
     EXPECT_EQ(keptStable.Z, stable.Z);
     EXPECT_EQ(keptStable.root, stable.root);
+    // ln phi with its T derivative, the Jacobian, the stable root and H and S at once.
+    std::vector<double> withT(n), dT(n), bothDT(n), bothJac(n * n);
+    m.lnPhiIterate(s.T, s.P, z, pinned, withT.data(), dT.data());
+    StableRoot bothStable;
+    ValueWithDerivative bothH, bothS, aloneH, aloneS;
+    m.enthalpyEntropy(s.T, s.P, z, pinned, &aloneH, &aloneS);
+    EXPECT_EQ(m.lnPhiWithEnergies(s.T, s.P, z, pinned, keptLnPhi.data(), bothDT.data(), bothJac.data(), bothStable,
+                                  &bothH, &bothS),
+              Z);
+    EXPECT_EQ(keptLnPhi, withT) << static_cast<int>(pinned);
+    EXPECT_EQ(bothDT, dT) << static_cast<int>(pinned);
+    EXPECT_EQ(bothJac, jac) << static_cast<int>(pinned);
+    EXPECT_EQ(bothStable.Z, stable.Z);
+    EXPECT_EQ(bothStable.root, stable.root);
+    EXPECT_EQ(bothStable.zLiquid, stable.zLiquid);
+    EXPECT_EQ(bothH.value, aloneH.value);
+    EXPECT_EQ(bothH.dT, aloneH.dT);
+    EXPECT_EQ(bothS.value, aloneS.value);
+    EXPECT_EQ(bothS.dT, aloneS.dT);
   }
   ValueWithDerivative H, S, h, sv;
   const PhaseIdentity both = m.phaseIdentity(s.T, s.P, z, root, &H, &S);
