@@ -190,6 +190,41 @@ TEST(ConsistencyRegression, TheTHJustAboveABubblePointIsAnsweredOnTheLowPressure
   }
 }
 
+// T-VF a little below the bubble point of a mixture next to its critical point: Wilson's
+// start lay above the region, in the one phase there, which reads as a vapour; the search
+// climbed to the highest pressure and reported the vapour fraction out of reach. Started
+// again inside the region it finds the split, and one phase beyond it counts as past the
+// boundary whatever its label.
+TEST(ConsistencyRegression, TheTVFNextToACriticalPointIsFound) {
+  std::vector<const Component*> cs;
+  for (const char* name : {"ethane", "n-heptane"})
+    for (const Component& c : ComponentDatabase::instance().components())
+      if (c.name == name) cs.push_back(&c);
+  ASSERT_EQ(cs.size(), 2u);
+  const std::vector<double> z = {0.6, 0.4};
+  for (const char* eos : {"PR", "SRK"}) {
+    const Mixture m(*PropertyPackage::find(eos), cs);
+    for (double T : {430.0, 445.0, 460.0}) {
+      const FlashSpec t{SpecType::Temperature, T};
+      for (double P : {6.5e6, 7e6, 7.25e6}) {
+        const FlashResult tp = flash(m, z, t, {SpecType::Pressure, P});
+        if (!tp.phases[0].present || !(tp.phases[0].amount > 0 && tp.phases[0].amount < 1)) continue;
+        const std::string where =
+            std::string(eos) + " T=" + std::to_string(T) + " K, vapour fraction at P=" + std::to_string(P) + " Pa";
+        try {
+          const FlashResult tvf = flash(m, z, t, {SpecType::VapourFraction, tp.phases[0].amount});
+          const FlashResult again = flash(m, z, t, {SpecType::Pressure, tvf.P});
+          std::string why;
+          EXPECT_TRUE(sameAsTP(tvf, again, why)) << where << ": " << why;
+          EXPECT_NEAR(tvf.P, P, 1e-6 * P) << where;
+        } catch (const ThermoError& e) {
+          ADD_FAILURE() << where << ": " << e.what();
+        }
+      }
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Mixtures, Consistency, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& info) {
                            return testNameOf(info.param.mixture, info.param.eos);

@@ -249,6 +249,7 @@ void solveChecked(const Mixture& mixture, const std::vector<double>& z, FlashSpe
   equilibrium::SearchOutcome o = equilibrium::searchState(mixture, z.data(), kind, b.value, tUnknown, a.value, guess,
                                                           ws);
   if (!o.converged && kind == SearchedValue::VapourFraction) {
+    const equilibrium::SearchOutcome fromWilson = o;
     // Wilson's start can lie beyond the region (where a vapour fraction never reaches the
     // value): start again just inside the boundary the value lies nearest to, then the other.
     for (const bool dewSide : {b.value >= 0.5, b.value < 0.5}) {
@@ -262,6 +263,9 @@ void solveChecked(const Mixture& mixture, const std::vector<double>& z, FlashSpe
       o = equilibrium::searchState(mixture, z.data(), kind, b.value, tUnknown, a.value, start, ws);
       if (o.converged) break;
     }
+    // Where no start inside the region gets there either, the first search's edge is the answer's.
+    if (!o.converged && fromWilson.edgeWithoutSplit)
+      equilibrium::reportBeyondEdge(kind, b.value, tUnknown, a.value, fromWilson);
   }
   if (!o.converged && kind != SearchedValue::VapourFraction) {
     if (const std::optional<double> start = equilibrium::firstCrossing(mixture, z.data(), kind, b.value, tUnknown,

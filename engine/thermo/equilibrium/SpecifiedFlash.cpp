@@ -164,6 +164,9 @@ SearchOutcome searchState(const Mixture& mixture, const double* z, SearchedValue
   // split is tested once at the end anyway.
   const bool joint = tUnknown && !mayFormTwoLiquids(mixture);
   int vapourOfWarm = -1;
+  // The range of x over which a vapour fraction searched has been seen split.
+  bool splitSeen = false;
+  double xSplitLo = 0, xSplitHi = 0;
   // The range searched is the model's domain for this feed.
   const TemperatureDomain domain = temperatureDomain(mixture, z);
   const double xMin = tUnknown ? domain.Tmin : kMinPressure, xMax = tUnknown ? domain.Tmax : kMaxPressure;
@@ -227,10 +230,21 @@ SearchOutcome searchState(const Mixture& mixture, const double* z, SearchedValue
     Sensitivity sens = fixedSplitSensitivity(mixture, T, P, ws, tUnknown);
     const int v = kind == SearchedValue::VapourFraction ? vapourIndex(mixture, T, P, ws) : -1;
     vapourOfWarm = v;
-    if (kind == SearchedValue::VapourFraction)
+    if (kind == SearchedValue::VapourFraction) {
       F = (v >= 0 ? ws.phase[v].beta : 0) - target;
-    else
+      if (ws.nPhases >= 2) {
+        xSplitLo = splitSeen ? std::min(xSplitLo, x) : x;
+        xSplitHi = splitSeen ? std::max(xSplitHi, x) : x;
+        splitSeen = true;
+      } else if (splitSeen && (x > xSplitHi || x < xSplitLo)) {
+        // One phase beyond the splits seen is past the region's boundary on that side: all
+        // vapour above in T or below in P, all liquid the other way, whatever its label (next
+        // to a critical point the fluid past a bubble point can read as a vapour).
+        F = ((x > xSplitHi) == tUnknown ? 1.0 : 0.0) - target;
+      }
+    } else {
       F = (kind == SearchedValue::Enthalpy ? sens.H : sens.S) - target;
+    }
     // An answer within tolerance ends the search: its slope would not be used, but for the
     // search along T one last step, which the answer is then settled by.
     dF = 0;
@@ -275,8 +289,17 @@ SearchOutcome searchState(const Mixture& mixture, const double* z, SearchedValue
       r = solveMonotone(eval, r.x, increasing, ftol, tUnknown ? 1.3 : 2.0, 80, xMin, xMax);
     }
   }
-  if (r.heldAtEdge) beyondEdge(kind, target, tUnknown, fixed, r.x, r.f, r.x == xMax);
   SearchOutcome out;
+  if (r.heldAtEdge) {
+    if (kind != SearchedValue::VapourFraction || splitSeen)
+      beyondEdge(kind, target, tUnknown, fixed, r.x, r.f, r.x == xMax);
+    out.edgeWithoutSplit = true;
+    out.edgeUpper = r.x == xMax;
+    out.edge = r.x;
+    out.edgeResidual = r.f;
+    out.iterations = r.iterations;
+    return out;
+  }
   out.converged = r.converged && !r.innerFailed;
   out.T = Tlast;
   out.P = Plast;
@@ -286,6 +309,10 @@ SearchOutcome searchState(const Mixture& mixture, const double* z, SearchedValue
   out.H = Hlast;
   out.S = Slast;
   return out;
+}
+
+void reportBeyondEdge(SearchedValue kind, double target, bool tUnknown, double fixed, const SearchOutcome& o) {
+  beyondEdge(kind, target, tUnknown, fixed, o.edge, o.edgeResidual, o.edgeUpper);
 }
 
 std::optional<double> firstCrossing(const Mixture& mixture, const double* z, SearchedValue kind, double target,
