@@ -190,7 +190,7 @@ bool convergeJointly(const Mixture& mixture, const double* z, const JointTarget&
     const double slope = hT + hNb;
     if (!(slope > 0)) return false;
     double dT = -(h + hNa) / slope;
-    if (!(std::fabs(dT) <= target.maxStep * T)) return false;
+    if (!(std::fabs(dT) <= 0.05 * T)) return false;
     if (converged) {
       // Each phase on its stable root, as the T-P flash leaves it; then the last step.
       for (int k = 0; k < p; ++k) {
@@ -246,6 +246,57 @@ bool convergeJointly(const Mixture& mixture, const double* z, const JointTarget&
     }
   }
   return false;
+}
+
+bool stepAndSlope(const Mixture& mixture, const double* z, const JointTarget& target, double T, FlashWorkspace& ws,
+                  double* slope, double& residual, double& dResidual) {
+  const std::size_t n = ws.n;
+  const int p = ws.nPhases;
+  if (p < 2 || budgetSpent(ws)) return false;
+  ++ws.iterations;
+  const std::size_t m = n * static_cast<std::size_t>(p - 1);
+  double* a = ws.step.data();
+  double* hN = ws.K2.data();
+  double* gT = ws.lnK.data();
+  ValueWithDerivative Hk[kMaxPhases], Sk[kMaxPhases];
+  const bool energies = target.kind != SearchedValue::VapourFraction;
+  evaluatePhasesWithEnergies(mixture, T, target.P, ws, true, energies ? Hk : nullptr, energies ? Sk : nullptr);
+  buildHessian(z, ws);
+  double hT;
+  Totals totals;
+  const double h = residualAndSlopes(z, target, T, ws, Hk, Sk, hN, gT, &hT, totals);
+  for (std::size_t r = 0; r < m; ++r)
+    if (!std::isfinite(ws.grad[r])) return false;
+  if (!std::isfinite(h) || !luFactor(ws.hess.data(), m, ws.pivots.data())) return false;
+  for (std::size_t r = 0; r < m; ++r) {
+    a[r] = -ws.grad[r];
+    slope[r] = -gT[r];
+  }
+  luSolve(ws.hess.data(), m, ws.pivots.data(), a);
+  luSolve(ws.hess.data(), m, ws.pivots.data(), slope);
+  double hNa = 0, hNb = 0;
+  for (std::size_t r = 0; r < m; ++r) {
+    hNa += hN[r] * a[r];
+    hNb += hN[r] * slope[r];
+  }
+  dResidual = hT + hNb;
+  residual = h + hNa;
+  if (!(dResidual > 0) || !std::isfinite(residual)) return false;
+  // The step, where it keeps every mole number, phase 0's included, above half its value.
+  double* moles = ws.moles.data();
+  for (std::size_t i = 0; i < n; ++i) {
+    double rest = z[i], moved = 0;
+    for (int k = 1; k < p; ++k) {
+      const std::size_t r = (k - 1) * n + i;
+      moles[r] = z[i] > 0 ? ws.phase[k].beta * ws.phase[k].x[i] : 0;
+      if (z[i] > 0 && !(a[r] > -0.5 * moles[r])) return false;
+      rest -= moles[r];
+      moved += z[i] > 0 ? a[r] : 0;
+    }
+    if (z[i] > 0 && !(moved < 0.5 * rest)) return false;
+    for (int k = 1; k < p; ++k) moles[(k - 1) * n + i] += z[i] > 0 ? a[(k - 1) * n + i] : 0;
+  }
+  return setFromMoles(z, moles, ws);
 }
 
 bool moveSplitAlongT(const double* z, const double* slope, double dT, FlashWorkspace& ws) {

@@ -151,7 +151,7 @@ SearchOutcome searchState(const Mixture& mixture, const double* z, SearchedValue
                           double fixed, double guess, FlashWorkspace& ws) {
   const double ftol = toleranceFor(kind, target, tUnknown ? guess : fixed);
   Split& warm = ws.backup2;
-  bool haveWarm = false, lastWarm = false, coldOnly = false, slopeKnown = false, coldJointFailed = false;
+  bool haveWarm = false, lastWarm = false, coldOnly = false, slopeKnown = false, coldStepFailed = false;
   // A search along T starts each split from the one the last split's slope predicts (of
   // second order in the step, where the last split itself is of first), close enough for
   // Newton's method alone.
@@ -198,24 +198,32 @@ SearchOutcome searchState(const Mixture& mixture, const double* z, SearchedValue
       }
     }
     // A cold evaluation of a search by H or S: the feed's split at this T brought only within
-    // Newton's reach, then solved together with T, instead of converged at this T first. Tried
-    // until it fails once.
+    // Newton's reach, then one Newton step of it taken, with the slope along T the next split
+    // is predicted from, from one evaluation, instead of converged at this T and its slope
+    // worked out after. Tried until it fails once; where it fails the split reached is
+    // converged at this T instead, and tested at the end as a predicted one is.
     bool flashed = false;
-    if (joint && start == nullptr && !coldOnly && !coldJointFailed && kind != SearchedValue::VapourFraction) {
+    if (joint && start == nullptr && !coldOnly && !coldStepFailed && kind != SearchedValue::VapourFraction) {
       const StartTP s = startTP(mixture, z, T, P, ws);
       if (s == StartTP::Split) {
         saveSplit(ws, ws.predicted);
-        JointOutcome j;
-        // T may move further than from a predicted split: the feed's own estimate of it is
-        // farther from the answer than a step.
-        if (convergeJointly(mixture, z, {kind, target, ftol, P, -1, 0.1}, xMin, xMax, x, ws, j)) {
-          lastWarm = true;  // the answer's split is tested once at the end, as a predicted one's
-          takeJoint(j, P, F, dF);
+        double Fs, dFs;
+        // Not the answer unless converged: a residual this close to its tolerance is left to
+        // the converged split.
+        if (stepAndSlope(mixture, z, {kind, target, ftol, P, -1}, T, ws, ws.warmSlope.data(), Fs, dFs) &&
+            std::fabs(Fs) > 1e3 * ftol) {
+          Tlast = T;
+          Plast = P;
+          haveWarm = true;
+          saveSplit(ws, warm);
+          slopeKnown = true;
+          xOfSlope = x;
+          vapourOfWarm = -1;
+          F = Fs;
+          dF = dFs;
           return true;
         }
-        // Where that fails, the split substitution reached is converged at this T instead,
-        // and tested at the end as a predicted one is.
-        coldJointFailed = true;
+        coldStepFailed = true;
         start = &ws.predicted;
         lastWarm = true;
       }
