@@ -2,8 +2,10 @@
 // engine's workspaces made by a first call) allocate nothing in the plug-in or the engine
 // beyond what every call makes and destroys: a property request its composition arrays,
 // a flash its feed composition, the phase compositions the engine hands back and its
-// stream and flash objects. The engine's own flash allocates nothing but those arrays. Counted with a replaced global allocator; natively the COM
-// layer's count of arrays made shows that no array more is made.
+// stream and flash objects. The engine's own flash allocates nothing but those arrays, and
+// called directly, for any pair of specifications searched, nothing at all. Counted with a
+// replaced global allocator; natively the COM layer's count of arrays made shows that no
+// array more is made.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -13,6 +15,7 @@
 #include "common/ComCall.h"
 #include "common/ComOwners.h"
 #include "common/KovaxCom.h"
+#include "engine/thermo/equilibrium/Flash.h"
 #include "hostsim/HostControl.h"
 #include "hostsim/HostWorkAreas.h"
 #include "link/BreEnvironmentCache.h"
@@ -219,6 +222,38 @@ TEST_F(SteadyStateAllocationTest, FlashAllocatesOnlyItsArraysAndEngineObjects) {
   }
   EXPECT_LE(plugin.heap - engine.heap, kFeedArray + kStreamAndItsFeed + kFlashObject)
       << "allocations beyond the engine's own flash (" << engine.heap << " per flash) and the flash's own objects";
+}
+
+// The engine's own flash of each specification pair, once its storage is warm and its result
+// kept from flash to flash: the searches along T or P work in the storage the T-P flash has,
+// and allocate nothing.
+TEST_F(SteadyStateAllocationTest, EngineFlashOfEachPairAllocatesNothing) {
+  using namespace zivare::thermo;
+  std::vector<const Component*> components;
+  for (long cas : {7727379L, 124389L, 74828L, 74840L, 74986L, 75285L, 106978L, 78784L, 109660L, 110543L})
+    components.push_back(ComponentDatabase::instance().find(cas));
+  const Mixture gas(*PropertyPackage::find("PR"), components);
+  FlashResult r;
+  flash(gas, kFeed, {SpecType::Temperature, 220.0}, {SpecType::Pressure, 5.0e6}, r);
+  ASSERT_GT(r.phases[0].amount, 0.0);
+  ASSERT_LT(r.phases[0].amount, 1.0);
+  const double H = r.H, S = r.S, beta = r.phases[0].amount;
+  const FlashSpec t{SpecType::Temperature, 220.0}, p{SpecType::Pressure, 5.0e6};
+  const struct {
+    const char* pair;
+    FlashSpec a, b;
+  } cases[] = {
+      {"T-P", t, p},
+      {"P-H", p, {SpecType::Enthalpy, H}},
+      {"P-S", p, {SpecType::Entropy, S}},
+      {"T-H", t, {SpecType::Enthalpy, H}},
+      {"P-VF", p, {SpecType::VapourFraction, beta}},
+      {"T-VF", t, {SpecType::VapourFraction, beta}},
+  };
+  for (const auto& c : cases) {
+    const Counted counted = perCall([&] { flash(gas, kFeed, c.a, c.b, r); });
+    EXPECT_EQ(counted.heap, 0) << c.pair;
+  }
 }
 
 }  // namespace
