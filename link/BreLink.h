@@ -54,8 +54,8 @@ struct BreLastLookup {
   static constexpr std::size_t kHostNameBytes = 8;
 
   char hostName[kHostNameBytes] = {};
-  int32_t count = -1;                  // no request asks for fewer than 0: none is the same until one was answered
-  int32_t pureHostNumber = 0;          // the one component of a one-component request
+  int32_t count = -1;                    // no request asks for fewer than 0: none is the same until one was answered
+  int32_t pureHostNumber = 0;            // the one component of a one-component request
   const int32_t* hostIndices = nullptr;  // the list asked for: the set's own, or pureHostNumber for one component
   bre::IPhysProp* physProp = nullptr;    // held by the set
 

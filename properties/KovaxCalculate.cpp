@@ -94,8 +94,8 @@ void raise(HRESULT hr, bre::IPhysProp* pp) { throw ComError(hr, pp, &bre::IID_IP
 // and calls nothing. If the last operation called failed, its HRESULT is raised to the
 // general handler. A code of no family is reported, then raised as E_FAIL.
 void calculateOtherFamily(bre::IPhysProp* pp, int32_t code, int32_t phase, double T, double P, int32_t n,
-                          BreComposition& x, const double* x2Fractions, int32_t kind, double* value,
-                          double* derivative, double missing, int32_t* status) {
+                          BreComposition& x, const double* x2Fractions, int32_t kind, double* value, double* derivative,
+                          double missing, int32_t* status) {
   const BreCalcFamily family = BreCalcFamilyOf(code);
   if (family == BreCalcFamily::Invalid) {
     reportFailure("Invalid property ID specified : KOVAX_CALCULATE", status);

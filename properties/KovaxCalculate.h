@@ -125,8 +125,7 @@ inline void BreCalculate(const char* name, const int32_t* code, const int32_t* p
       calculateMixture(pp, *code, *phase, *T, *P, composition, *kind, value, derivative, missing, status);
       return;
     }
-    calculateOtherFamily(pp, *code, *phase, *T, *P, count, composition, x2, *kind, value, derivative, *missing,
-                         status);
+    calculateOtherFamily(pp, *code, *phase, *T, *P, count, composition, x2, *kind, value, derivative, *missing, status);
   } catch (const ComError& e) {
     const HRESULT hr = e.hr();
     reportGeneralFailure(&hr, status);

@@ -209,8 +209,8 @@ TEST(ConsistencyRegression, TheTVFNextToACriticalPointIsFound) {
       for (double P : {6.5e6, 7e6, 7.25e6}) {
         const FlashResult tp = flash(m, z, t, {SpecType::Pressure, P});
         if (!tp.phases[0].present || !(tp.phases[0].amount > 0 && tp.phases[0].amount < 1)) continue;
-        const std::string where =
-            std::string(eos) + " T=" + std::to_string(T) + " K, vapour fraction at P=" + std::to_string(P) + " Pa";
+        const std::string where = std::string(eos) + " T=" + std::to_string(T) +
+                                  " K, vapour fraction at P=" + std::to_string(P) + " Pa";
         try {
           const FlashResult tvf = flash(m, z, t, {SpecType::VapourFraction, tp.phases[0].amount});
           const FlashResult again = flash(m, z, t, {SpecType::Pressure, tvf.P});

@@ -37,8 +37,8 @@ bool unusableByRule(const std::vector<double>& x, double missing, bool requirePo
 bool screened(const std::vector<double>& x, double missing, bool requirePositiveSum, const std::string& label) {
   constexpr double kUnwritten = -7.25;
   std::vector<double> data(x.size() + 3, kUnwritten);
-  const bool unusable =
-      BreCopyAndScreen(x.data(), data.data(), static_cast<ULONG>(x.size()), missing, requirePositiveSum);
+  const bool unusable = BreCopyAndScreen(x.data(), data.data(), static_cast<ULONG>(x.size()), missing,
+                                         requirePositiveSum);
   for (std::size_t k = 0; k < x.size(); ++k)
     EXPECT_EQ(std::memcmp(&data[k], &x[k], sizeof(double)), 0) << label << ": fraction " << k;
   for (std::size_t k = x.size(); k < data.size(); ++k) EXPECT_EQ(data[k], kUnwritten) << label << ": past the end";

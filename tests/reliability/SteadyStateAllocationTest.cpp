@@ -225,8 +225,8 @@ TEST_F(SteadyStateAllocationTest, FlashAllocatesOnlyItsArraysAndEngineObjects) {
 }
 
 // The engine's own flash of each specification pair, once its storage is warm and its result
-// kept from flash to flash: the searches along T or P work in the storage the T-P flash has,
-// and allocate nothing.
+// kept from flash to flash: the searches along T or P and the bubble and dew points work in
+// storage each thread keeps, and allocate nothing.
 TEST_F(SteadyStateAllocationTest, EngineFlashOfEachPairAllocatesNothing) {
   using namespace zivare::thermo;
   std::vector<const Component*> components;
@@ -249,6 +249,10 @@ TEST_F(SteadyStateAllocationTest, EngineFlashOfEachPairAllocatesNothing) {
       {"T-H", t, {SpecType::Enthalpy, H}},
       {"P-VF", p, {SpecType::VapourFraction, beta}},
       {"T-VF", t, {SpecType::VapourFraction, beta}},
+      {"bubble point", {SpecType::Pressure, 2.0e6}, {SpecType::VapourFraction, 0.0}},
+      {"dew point", {SpecType::Pressure, 2.0e6}, {SpecType::VapourFraction, 1.0}},
+      {"bubble point at T", {SpecType::Temperature, 180.0}, {SpecType::VapourFraction, 0.0}},
+      {"dew point at T", {SpecType::Temperature, 250.0}, {SpecType::VapourFraction, 1.0}},
   };
   for (const auto& c : cases) {
     const Counted counted = perCall([&] { flash(gas, kFeed, c.a, c.b, r); });

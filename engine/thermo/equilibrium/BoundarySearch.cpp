@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "engine/thermo/equilibrium/FlashTP.h"
@@ -34,6 +35,53 @@ constexpr double kMostlyOne = 0.9;    // a feed this rich in one component is te
 constexpr double kFarSum = 0.2;       // Wilson's estimate of the incipient phase's sum, far
 
 enum class Probe { Outside, Inside, Failed };
+
+// The vectors one search works in. Each thread keeps one set from search to search with their
+// room, so that a warm search allocates none; a search begun while its thread's set is taken
+// gets a set of its own.
+struct Storage {
+  std::vector<double> w, lnK, incipient, d, best, refX, vapourSeed, scratch, jumpTrial, lnKStart, lnKPolish, incipientX;
+  std::vector<std::vector<double>> extra;  // the first `extras` are the trials added
+  std::size_t extras = 0;
+  bool taken = false;
+};
+
+// Set as the thread's set is destroyed, and trivially destroyed itself: a search made after
+// that (from a static destroyed as the program exits) takes a set of its own.
+thread_local bool threadStorageGone = false;
+struct ThreadStorage {
+  Storage kept;
+  ~ThreadStorage() { threadStorageGone = true; }
+};
+thread_local ThreadStorage threadStorage;
+
+class BorrowedStorage {
+ public:
+  BorrowedStorage() {
+    set_ = threadStorageGone ? nullptr : &threadStorage.kept;
+    if (!set_ || set_->taken) {
+      own_ = std::make_unique<Storage>();
+      set_ = own_.get();
+    }
+    set_->taken = true;
+  }
+  ~BorrowedStorage() { set_->taken = false; }
+  BorrowedStorage(const BorrowedStorage&) = delete;
+  BorrowedStorage& operator=(const BorrowedStorage&) = delete;
+  Storage& get() { return *set_; }
+
+ private:
+  std::unique_ptr<Storage> own_;
+  Storage* set_ = nullptr;
+};
+
+// A phase of a result, its composition written into the room it has.
+void setPhase(FlashPhase& p, double amount, Root root, const double* x, std::size_t n) {
+  p.present = true;
+  p.amount = amount;
+  p.root = root;
+  p.x.assign(x, x + n);
+}
 
 // What one point of the line shows: whether the phase of the boundary's kind is there and,
 // when it is not, the tangent-plane distance of its nearest stationary point (infinite when
@@ -72,8 +120,12 @@ double densityIndex(const Mixture& m, double T, double P, const double* x, Root 
 // at low temperature is never taken for a bubble point, nor a vapour for a dew point.
 class Line {
  public:
-  Line(const Mixture& m, const double* z, const BoundaryLine& line, FlashWorkspace& ws)
-      : m_(m), z_(z), line_(line), ws_(ws), w_(ws.n), lnK_(ws.n), incipient_(ws.n), d_(ws.n), best_(ws.n) {
+  Line(const Mixture& m, const double* z, const BoundaryLine& line, FlashWorkspace& ws, Storage& st)
+      : m_(m), z_(z), line_(line), ws_(ws), w_(st.w), lnK_(st.lnK), incipient_(st.incipient), d_(st.d), best_(st.best),
+        refX_(st.refX), extra_(st.extra), extras_(st.extras), vapourSeed_(st.vapourSeed) {
+    for (std::vector<double>* v : {&w_, &lnK_, &incipient_, &d_, &best_}) v->assign(ws.n, 0.0);
+    extras_ = 0;
+    vapourSeed_.clear();
     // Past a dew point a liquid vanishes: higher T, lower P. Past a bubble point a vapour
     // vanishes: lower T, higher P.
     outward_ = (line.dew == line.tUnknown) ? 1 : -1;
@@ -141,7 +193,13 @@ class Line {
   void seedVapour(const std::vector<double>& y) { vapourSeed_ = y; }
 
   // A composition every later look tries as well.
-  void addTrial(const std::vector<double>& x) { extra_.push_back(x); }
+  void addTrial(const std::vector<double>& x) {
+    if (extras_ < extra_.size())
+      extra_[extras_] = x;
+    else
+      extra_.push_back(x);
+    ++extras_;
+  }
   // The trial and distance of the nearest stationary point the last outside look found.
   const std::vector<double>& nearestTrial() const { return best_; }
   double nearestDistance() const { return lastTm_; }
@@ -238,8 +296,8 @@ class Line {
       } else {
         wilson(true, Root::Vapour);
       }
-      for (const std::vector<double>& e : extra_) {
-        w_ = e;
+      for (std::size_t k = 0; k < extras_; ++k) {
+        w_ = extra_[k];
         tryTrial(Root::Stable);
       }
     } else {
@@ -260,9 +318,10 @@ class Line {
   const double* z_;
   BoundaryLine line_;
   FlashWorkspace& ws_;
-  std::vector<double> w_, lnK_, incipient_, d_, best_, refX_;
-  std::vector<std::vector<double>> extra_;
-  std::vector<double> vapourSeed_;
+  std::vector<double>&w_, &lnK_, &incipient_, &d_, &best_, &refX_;
+  std::vector<std::vector<double>>& extra_;
+  std::size_t& extras_;
+  std::vector<double>& vapourSeed_;
   Root trialRoot_ = Root::Stable;  // the root best_ was converged on
   int outward_ = 1;
   bool byFlash_ = false;
@@ -292,9 +351,11 @@ struct Bracket {
 class Search {
  public:
   Search(const Mixture& m, const double* z, const BoundaryLine& line, FlashWorkspace& ws, FlashResult& result,
-         std::string& reason)
-      : m_(m), z_(z), lineSpec_(line), ws_(ws), line_(m, z, line, ws), result_(result), reason_(reason),
-        scratch_(ws.n) {}
+         std::string& reason, Storage& st)
+      : m_(m), z_(z), lineSpec_(line), ws_(ws), line_(m, z, line, ws, st), result_(result), reason_(reason),
+        scratch_(st.scratch), jumpTrial_(st.jumpTrial), st_(st) {
+    scratch_.assign(ws.n, 0.0);
+  }
 
   // Crossings of another kind met on the way (a second liquid at low temperature, a dew
   // point where a bubble point is sought) are walked through, and the walk goes on.
@@ -379,7 +440,8 @@ class Search {
   // A start beyond every boundary of the kind sought, from Wilson's K values and the
   // components' critical temperatures with wide margins.
   double outerStart() {
-    std::vector<double> lnK(ws_.n);
+    std::vector<double>& lnK = st_.lnKStart;
+    lnK.assign(ws_.n, 0.0);
     const double beta = lineSpec_.dew ? 1.0 : 0.0;
     const double wilson = wilsonVapourFraction(m_, z_, beta, lineSpec_.tUnknown, lineSpec_.fixed, lnK.data());
     double start;
@@ -563,7 +625,8 @@ class Search {
     if (line_.probe(b.in, true) != Probe::Inside) return false;
     const std::size_t n = ws_.n;
     const double* w = line_.incipient().data();
-    std::vector<double> lnK(n, 0.0);
+    std::vector<double>& lnK = st_.lnKPolish;
+    lnK.assign(n, 0.0);
     for (std::size_t i = 0; i < n; ++i) {
       if (z_[i] <= 0) continue;
       if (!(w[i] > 0)) return false;
@@ -585,7 +648,8 @@ class Search {
     if (u < std::min(b.in, b.out) - margin || u > std::max(b.in, b.out) + margin) return false;
     // The two phases of the Newton answer: phase 0 holds y, phase 1 x.
     const int feed = lineSpec_.dew ? 0 : 1;
-    std::vector<double> incipientX(ws_.phase[1 - feed].x.begin(), ws_.phase[1 - feed].x.end());
+    std::vector<double>& incipientX = st_.incipientX;
+    incipientX.assign(ws_.phase[1 - feed].x.begin(), ws_.phase[1 - feed].x.end());
     const Root incRoot = ws_.phase[1 - feed].root, fRoot = ws_.phase[feed].root;
     if (line_.probe(u + line_.outward() * kNear) != Probe::Outside) return false;
     setTwoPhaseAnswer(T, P, fRoot, incipientX.data(), incRoot);
@@ -621,15 +685,14 @@ class Search {
     const double Tout = line_.T(u), Pout = line_.P(u);
     int slotOf[kMaxPhases] = {-1, -1, -1};
     phaseSlots(m_, Tout, Pout, ws_, slotOf);
-    for (auto& p : result_.phases) p = FlashPhase{};
+    for (auto& p : result_.phases) p.clear();
     for (int k = 0; k < ws_.nPhases; ++k) {
       // Slot 0 is kept for the vapour: a lone phase here is a liquid.
       const std::size_t slot = slotOf[k] == 0 ? 1 : static_cast<std::size_t>(slotOf[k]);
-      result_.phases[slot] = {true, ws_.phase[k].beta, ws_.phase[k].root,
-                              std::vector<double>(ws_.phase[k].x.begin(), ws_.phase[k].x.end())};
+      setPhase(result_.phases[slot], ws_.phase[k].beta, ws_.phase[k].root, ws_.phase[k].x.data(), ws_.n);
     }
     const std::vector<double>& y = line_.nearestTrial();
-    result_.phases[0] = {true, 0.0, m_.stableRoot(Tout, Pout, y.data()), y};
+    setPhase(result_.phases[0], 0.0, m_.stableRoot(Tout, Pout, y.data()), y.data(), ws_.n);
     result_.T = Tout;
     result_.P = Pout;
     feedSide(Tout, Pout);
@@ -661,10 +724,10 @@ class Search {
   }
 
   void setTwoPhaseAnswer(double T, double P, Root feedRoot, const double* incipient, Root incipientRoot) {
-    for (auto& p : result_.phases) p = FlashPhase{};
+    for (auto& p : result_.phases) p.clear();
     const std::size_t feedSlot = lineSpec_.dew ? 0 : 1, incipientSlot = lineSpec_.dew ? 1 : 0;
-    result_.phases[feedSlot] = {true, 1.0, feedRoot, std::vector<double>(z_, z_ + ws_.n)};
-    result_.phases[incipientSlot] = {true, 0.0, incipientRoot, std::vector<double>(incipient, incipient + ws_.n)};
+    setPhase(result_.phases[feedSlot], 1.0, feedRoot, z_, ws_.n);
+    setPhase(result_.phases[incipientSlot], 0.0, incipientRoot, incipient, ws_.n);
     result_.T = T;
     result_.P = P;
     feedSide(T, P);
@@ -744,17 +807,19 @@ class Search {
   Line line_;
   FlashResult& result_;
   std::string& reason_;
-  std::vector<double> scratch_;
+  std::vector<double>& scratch_;
   bool jumped_ = false;
   bool labelOnly_ = false;
-  std::vector<double> jumpTrial_;
+  std::vector<double>& jumpTrial_;
+  Storage& st_;
 };
 
 }  // namespace
 
 BoundaryOutcome findBoundary(const Mixture& mixture, const double* z, const BoundaryLine& line, FlashWorkspace& ws,
                              FlashResult& result, std::string& reason) {
-  return Search(mixture, z, line, ws, result, reason).run();
+  BorrowedStorage storage;
+  return Search(mixture, z, line, ws, result, reason, storage.get()).run();
 }
 
 void moveToVapourFraction(const Mixture& mixture, const double* z, double vf, FlashWorkspace& ws, FlashResult& r) {

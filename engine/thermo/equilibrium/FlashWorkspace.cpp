@@ -16,8 +16,7 @@ namespace {
 std::size_t scratchLength(std::size_t n) { return 2 * n + 2; }
 std::size_t doublesOf(std::size_t n) {
   const std::size_t m = scratchLength(n);
-  const std::size_t vectors =
-      kMaxPhases * (5 * n + Mixture::mixingDoubles(n)) + 2 * kMaxPhases * n + 16 * m;
+  const std::size_t vectors = kMaxPhases * (5 * n + Mixture::mixingDoubles(n)) + 2 * kMaxPhases * n + 16 * m;
   const std::size_t matrices = kMaxPhases * n * n + m * m + 2 * kMaxPhases * n;
   return vectors + matrices;
 }

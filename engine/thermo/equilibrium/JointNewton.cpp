@@ -122,8 +122,8 @@ bool convergeJointly(const Mixture& mixture, const double* z, const JointTarget&
   if (p < 2) return false;
   const std::size_t m = n * static_cast<std::size_t>(p - 1);
   double* moles = ws.moles.data();
-  double* a = ws.step.data();   // the step at fixed T
-  double* b = ws.sens.data();   // d(mole numbers)/dT, the phases re-equilibrating
+  double* a = ws.step.data();  // the step at fixed T
+  double* b = ws.sens.data();  // d(mole numbers)/dT, the phases re-equilibrating
   double* hN = ws.K2.data();
   double* gT = ws.lnK.data();
   double T = Tstart;
@@ -142,8 +142,7 @@ bool convergeJointly(const Mixture& mixture, const double* z, const JointTarget&
     // neither).
     ValueWithDerivative Hk[kMaxPhases], Sk[kMaxPhases];
     const bool energies = target.kind != SearchedValue::VapourFraction;
-    evaluatePhasesWithEnergies(mixture, T, target.P, ws, !confirming, energies ? Hk : nullptr,
-                               energies ? Sk : nullptr);
+    evaluatePhasesWithEnergies(mixture, T, target.P, ws, !confirming, energies ? Hk : nullptr, energies ? Sk : nullptr);
     double gap;
     if (confirming) {
       gap = fugacityGaps(z, ws);

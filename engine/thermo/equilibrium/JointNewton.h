@@ -17,7 +17,7 @@ struct JointTarget {
 
 struct JointOutcome {
   double T = 0;
-  double residual = 0;  // of the searched value, before the last step
+  double residual = 0;   // of the searched value, before the last step
   bool hsKnown = false;  // H and S below are the answer's (searching H or S)
   double H = 0, S = 0;
 };

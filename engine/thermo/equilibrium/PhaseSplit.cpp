@@ -172,8 +172,8 @@ void stretchStep(const Mixture& mixture, const double* z, double T, double P, co
 
 // Refuses a start whose largest fugacity gap exceeds maxStartGap (Failed, no step taken).
 // `evaluated`: every phase has been evaluated by evaluateKeeping, on the root it keeps.
-SplitStatus newton(const Mixture& mixture, const double* z, double T, double P, FlashWorkspace& ws,
-                   double maxStartGap, bool evaluated) {
+SplitStatus newton(const Mixture& mixture, const double* z, double T, double P, FlashWorkspace& ws, double maxStartGap,
+                   bool evaluated) {
   const std::size_t n = ws.n;
   // Phase 0's mole numbers come by difference from the feed, each with an error of about
   // 1e-16 z_i, so it must be the phase whose smallest share of the feed, beta x_i / z_i, is
