@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -116,16 +117,22 @@ TEST_P(Consistency, EveryAnswerIsItsOwnTPFlash) {
               answers, wrong, failed);
 }
 
-// A T-H search whose splits were each started from the one before converged on two phases
-// that a flash from scratch at the same T and P does not give (vapour fraction 0.95 against
-// 0.38): the answer was not the equilibrium.
-TEST(ConsistencyRegression, AWarmStartedSplitIsTestedBeforeItIsAnswered) {
-  const char* names[] = {"ammonia", "isopentane", "ethylene glycol", "n-butane", "carbon monoxide"};
-  const std::vector<double> z = {0.319376, 0.692817, 0.139032, 0.864283, 0.811889};
+// The database's components of these names, in this order (fewer where a name is not there).
+std::vector<const Component*> componentsNamed(std::initializer_list<const char*> names) {
   std::vector<const Component*> cs;
   for (const char* name : names)
     for (const Component& c : ComponentDatabase::instance().components())
       if (c.name == name) cs.push_back(&c);
+  return cs;
+}
+
+// A T-H search whose splits were each started from the one before converged on two phases
+// that a flash from scratch at the same T and P does not give (vapour fraction 0.95 against
+// 0.38): the answer was not the equilibrium.
+TEST(ConsistencyRegression, AWarmStartedSplitIsTestedBeforeItIsAnswered) {
+  const std::vector<double> z = {0.319376, 0.692817, 0.139032, 0.864283, 0.811889};
+  const std::vector<const Component*> cs = componentsNamed(
+      {"ammonia", "isopentane", "ethylene glycol", "n-butane", "carbon monoxide"});
   ASSERT_EQ(cs.size(), 5u);
   const Mixture m(*PropertyPackage::find("SRK"), cs);
   const FlashSpec t{SpecType::Temperature, 383.24};
@@ -160,10 +167,7 @@ TEST(ConsistencyRegression, TheTHOfALiquidIsFoundFromTheFirstCrossing) {
 // and a liquid past the minimum for ever; it answers the low-pressure branch, a two-phase
 // state below the bubble point, which is its own T-P flash.
 TEST(ConsistencyRegression, TheTHJustAboveABubblePointIsAnsweredOnTheLowPressureBranch) {
-  std::vector<const Component*> cs;
-  for (const char* name : {"ethane", "n-heptane"})
-    for (const Component& c : ComponentDatabase::instance().components())
-      if (c.name == name) cs.push_back(&c);
+  const std::vector<const Component*> cs = componentsNamed({"ethane", "n-heptane"});
   ASSERT_EQ(cs.size(), 2u);
   const std::vector<double> z = {0.6, 0.4};
   for (const char* eos : {"PR", "SRK"}) {
@@ -196,10 +200,7 @@ TEST(ConsistencyRegression, TheTHJustAboveABubblePointIsAnsweredOnTheLowPressure
 // again inside the region it finds the split, and one phase beyond it counts as past the
 // boundary whatever its label.
 TEST(ConsistencyRegression, TheTVFNextToACriticalPointIsFound) {
-  std::vector<const Component*> cs;
-  for (const char* name : {"ethane", "n-heptane"})
-    for (const Component& c : ComponentDatabase::instance().components())
-      if (c.name == name) cs.push_back(&c);
+  const std::vector<const Component*> cs = componentsNamed({"ethane", "n-heptane"});
   ASSERT_EQ(cs.size(), 2u);
   const std::vector<double> z = {0.6, 0.4};
   for (const char* eos : {"PR", "SRK"}) {

@@ -40,7 +40,7 @@ enum class Probe { Outside, Inside, Failed };
 // room, so that a warm search allocates none; a search begun while its thread's set is taken
 // gets a set of its own.
 struct Storage {
-  std::vector<double> w, lnK, incipient, d, best, refX, vapourSeed, scratch, jumpTrial, lnKStart, lnKPolish, incipientX;
+  std::vector<double> w, lnK, incipient, d, best, refX, vapourSeed, scratch, jumpTrial, lnKPolish, incipientX;
   std::vector<std::vector<double>> extra;  // the first `extras` are the trials added
   std::size_t extras = 0;
   bool taken = false;
@@ -440,10 +440,10 @@ class Search {
   // A start beyond every boundary of the kind sought, from Wilson's K values and the
   // components' critical temperatures with wide margins.
   double outerStart() {
-    std::vector<double>& lnK = st_.lnKStart;
-    lnK.assign(ws_.n, 0.0);
+    // The workspace's K buffers as scratch: no split is made while the walk starts.
     const double beta = lineSpec_.dew ? 1.0 : 0.0;
-    const double wilson = wilsonVapourFraction(m_, z_, beta, lineSpec_.tUnknown, lineSpec_.fixed, lnK.data());
+    const double wilson = wilsonVapourFraction(m_, z_, beta, lineSpec_.tUnknown, lineSpec_.fixed, ws_.K.data(),
+                                               ws_.K2.data());
     double start;
     if (lineSpec_.tUnknown) {
       double tcMax = 0;

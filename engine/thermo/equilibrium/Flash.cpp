@@ -15,6 +15,7 @@
 #include "engine/thermo/equilibrium/SearchStart.h"
 #include "engine/thermo/equilibrium/SpecifiedFlash.h"
 #include "engine/thermo/equilibrium/SplitProperties.h"
+#include "engine/thermo/equilibrium/WilsonK.h"
 #include "engine/thermo/model/Domain.h"
 #include "engine/thermo/model/InputChecks.h"
 
@@ -244,7 +245,7 @@ void solveChecked(const Mixture& mixture, const std::vector<double>& z, FlashSpe
   if (kind == SearchedValue::VapourFraction) {
     // Start where Wilson's K values give this vapour fraction (the workspace's K buffers as
     // scratch, before any split is made).
-    guess = equilibrium::wilsonStart(mixture, z.data(), b.value, tUnknown, a.value, ws.K.data(), ws.K2.data());
+    guess = equilibrium::wilsonVapourFraction(mixture, z.data(), b.value, tUnknown, a.value, ws.K.data(), ws.K2.data());
   }
   equilibrium::SearchOutcome o = equilibrium::searchState(mixture, z.data(), kind, b.value, tUnknown, a.value, guess,
                                                           ws);

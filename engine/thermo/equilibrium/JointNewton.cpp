@@ -20,33 +20,6 @@ constexpr int kMaxSteps = 8;
 double enthalpyAlongMoles(double T, double gT) { return -kGasConstant * T * T * gT; }
 double entropyAlongMoles(double T, double g, double gT) { return -kGasConstant * (g + T * gT); }
 
-// Phases from the mole numbers of phases 1.. (phase 0 takes the rest of the feed); false
-// where an amount is not positive.
-bool setFromMoles(const double* z, const double* moles, FlashWorkspace& ws) {
-  const std::size_t n = ws.n;
-  const int p = ws.nPhases;
-  PhaseWork& ref = ws.phase[0];
-  double s0 = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    double rest = z[i];
-    for (int k = 1; k < p; ++k) rest -= moles[(k - 1) * n + i];
-    ref.x[i] = z[i] > 0 ? rest : 0;
-    s0 += ref.x[i];
-  }
-  if (!(s0 > 0)) return false;
-  ref.beta = s0;
-  for (std::size_t i = 0; i < n; ++i) ref.x[i] /= s0;
-  for (int k = 1; k < p; ++k) {
-    PhaseWork& ph = ws.phase[k];
-    double s = 0;
-    for (std::size_t i = 0; i < n; ++i) s += moles[(k - 1) * n + i];
-    if (!(s > 0)) return false;
-    ph.beta = s;
-    for (std::size_t i = 0; i < n; ++i) ph.x[i] = moles[(k - 1) * n + i] / s;
-  }
-  return true;
-}
-
 // The fugacity gaps of phases 1.. against phase 0 into ws.grad, from ln phi as the last
 // evaluation of every phase left it. Returns the largest gap.
 double fugacityGaps(const double* z, FlashWorkspace& ws) {
@@ -113,6 +86,25 @@ double residualAndSlopes(const double* z, const JointTarget& t, double T, FlashW
   return value - t.target;
 }
 
+// Newton's two solves with the LU factors in ws.hess: the step of the mole numbers at fixed
+// T, a = -H^-1 g (the gaps in ws.grad), and their slope along T with the phases
+// re-equilibrating, b = -H^-1 gT. Returns in hNa and hNb the searched value's change along
+// each.
+void solveStepAndSlope(FlashWorkspace& ws, std::size_t m, const double* hN, const double* gT, double* a, double* b,
+                       double& hNa, double& hNb) {
+  for (std::size_t r = 0; r < m; ++r) {
+    a[r] = -ws.grad[r];
+    b[r] = -gT[r];
+  }
+  luSolve(ws.hess.data(), m, ws.pivots.data(), a);
+  luSolve(ws.hess.data(), m, ws.pivots.data(), b);
+  hNa = hNb = 0;
+  for (std::size_t r = 0; r < m; ++r) {
+    hNa += hN[r] * a[r];
+    hNb += hN[r] * b[r];
+  }
+}
+
 }  // namespace
 
 bool convergeJointly(const Mixture& mixture, const double* z, const JointTarget& target, double Tlo, double Thi,
@@ -173,17 +165,8 @@ bool convergeJointly(const Mixture& mixture, const double* z, const JointTarget&
       if (!luFactor(ws.hess.data(), m, ws.pivots.data())) return false;
       factored = true;
     }
-    for (std::size_t r = 0; r < m; ++r) {
-      a[r] = -ws.grad[r];
-      b[r] = -gT[r];
-    }
-    luSolve(ws.hess.data(), m, ws.pivots.data(), a);
-    luSolve(ws.hess.data(), m, ws.pivots.data(), b);
-    double hNa = 0, hNb = 0;
-    for (std::size_t r = 0; r < m; ++r) {
-      hNa += hN[r] * a[r];
-      hNb += hN[r] * b[r];
-    }
+    double hNa, hNb;
+    solveStepAndSlope(ws, m, hN, gT, a, b, hNa, hNb);
     // The searched value's total derivative along T, the phases re-equilibrating: positive
     // for H, S and the vapour fraction alike.
     const double slope = hT + hNb;
@@ -229,7 +212,7 @@ bool convergeJointly(const Mixture& mixture, const double* z, const JointTarget&
     if (lambda < 1 && (converged || ++shortened > 1)) return false;
     for (std::size_t r = 0; r < m; ++r) moles[r] += lambda * (a[r] + b[r] * dT);
     T += lambda * dT;
-    if (!setFromMoles(z, moles, ws)) return false;
+    if (setFromMoles(z, moles, ws) >= 0) return false;
     if (converged) {
       // H and S of the state moved to, to first order in a step of second order.
       for (std::size_t r = 0; r < m; ++r) {
@@ -267,17 +250,8 @@ bool stepAndSlope(const Mixture& mixture, const double* z, const JointTarget& ta
   for (std::size_t r = 0; r < m; ++r)
     if (!std::isfinite(ws.grad[r])) return false;
   if (!std::isfinite(h) || !luFactor(ws.hess.data(), m, ws.pivots.data())) return false;
-  for (std::size_t r = 0; r < m; ++r) {
-    a[r] = -ws.grad[r];
-    slope[r] = -gT[r];
-  }
-  luSolve(ws.hess.data(), m, ws.pivots.data(), a);
-  luSolve(ws.hess.data(), m, ws.pivots.data(), slope);
-  double hNa = 0, hNb = 0;
-  for (std::size_t r = 0; r < m; ++r) {
-    hNa += hN[r] * a[r];
-    hNb += hN[r] * slope[r];
-  }
+  double hNa, hNb;
+  solveStepAndSlope(ws, m, hN, gT, a, slope, hNa, hNb);
   dResidual = hT + hNb;
   residual = h + hNa;
   if (!(dResidual > 0) || !std::isfinite(residual)) return false;
@@ -295,7 +269,7 @@ bool stepAndSlope(const Mixture& mixture, const double* z, const JointTarget& ta
     if (z[i] > 0 && !(moved < 0.5 * rest)) return false;
     for (int k = 1; k < p; ++k) moles[(k - 1) * n + i] += z[i] > 0 ? a[(k - 1) * n + i] : 0;
   }
-  return setFromMoles(z, moles, ws);
+  return setFromMoles(z, moles, ws) < 0;
 }
 
 bool moveSplitAlongT(const double* z, const double* slope, double dT, FlashWorkspace& ws) {
@@ -313,7 +287,7 @@ bool moveSplitAlongT(const double* z, const double* slope, double dT, FlashWorks
     for (std::size_t r = i; r < m; r += n) rest -= moles[r];
     if (z[i] > 0 && !(rest > 0.5 * ws.phase[0].beta * ws.phase[0].x[i])) return false;
   }
-  return setFromMoles(z, moles, ws);
+  return setFromMoles(z, moles, ws) < 0;
 }
 
 }  // namespace zivare::thermo::equilibrium

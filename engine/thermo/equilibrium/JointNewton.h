@@ -43,7 +43,8 @@ bool convergeJointly(const Mixture& mixture, const double* z, const JointTarget&
 // after the step (to first order) and its total derivative along T. What a search along T
 // needs of its first state to step on and predict the next split from, without converging
 // the split there. False where the system is singular, the slope not positive, or the step
-// would halve a mole number; ws is then as it was but for its evaluations.
+// would halve a mole number; the split in ws is then not to be used (the caller starts again
+// from its own copy).
 bool stepAndSlope(const Mixture& mixture, const double* z, const JointTarget& target, double T, FlashWorkspace& ws,
                   double* slope, double& residual, double& dResidual);
 

@@ -33,6 +33,18 @@ void noteEvaluation(PhaseWork& p, std::size_t n) {
     if (p.x[i] > 0) p.lnX[i] = std::log(p.x[i]);
 }
 
+// An evaluation of phase p that worked out its Jacobian itself (`jacobian`) is noted as one
+// later steps may reuse; any other leaves nothing known of p but its ln phi (dLnPhidT, even
+// where evaluated, counts as not known: only fixedSplitSensitivity's is reused).
+void noteFullEvaluation(PhaseWork& p, std::size_t n, bool jacobian) {
+  if (jacobian) {
+    p.jacFrom = nullptr;
+    noteEvaluation(p, n);
+  } else {
+    p.stableKnown = p.dLnPhidTKnown = false;
+  }
+}
+
 // Newton's evaluations: ln phi of a phase on `root` with the stable root, the mixing sums
 // kept for the Jacobian, which only a step from there needs.
 void evaluatePhase(const Mixture& mixture, double T, double P, PhaseWork& p, std::size_t n, Root root) {
@@ -72,8 +84,8 @@ double gibbsEnergy(const FlashWorkspace& ws, const double* ref) {
   return g;
 }
 
-// Phase amounts and compositions from the mole numbers of phases 1.. (phase 0 takes the rest).
-// Returns the index of a phase that vanished, or -1.
+}  // namespace
+
 int setFromMoles(const double* z, const double* moles, FlashWorkspace& ws) {
   const std::size_t n = ws.n;
   const int p = ws.nPhases;
@@ -98,6 +110,8 @@ int setFromMoles(const double* z, const double* moles, FlashWorkspace& ws) {
   }
   return -1;
 }
+
+namespace {
 
 double maxFugacityGap(const double* z, const FlashWorkspace& ws, double* g) {
   const std::size_t n = ws.n;
@@ -267,13 +281,7 @@ void evaluatePhases(const Mixture& mixture, double T, double P, FlashWorkspace& 
     // Evaluations with the Jacobian also note the stable root.
     p.Z = mixture.lnPhiIterate(T, P, p.x.data(), p.root, p.lnPhi.data(), dT ? p.dLnPhidT.data() : nullptr,
                                jacobian ? p.jac.data() : nullptr, nullptr, jacobian ? &p.stable : nullptr);
-    // As far as a later step can tell, dLnPhidT is not known: dT here is with the Jacobian.
-    if (jacobian) {
-      p.jacFrom = nullptr;
-      noteEvaluation(p, ws.n);
-    } else {
-      p.stableKnown = p.dLnPhidTKnown = false;
-    }
+    noteFullEvaluation(p, ws.n, jacobian);
   }
 }
 
@@ -284,13 +292,7 @@ void evaluatePhasesWithEnergies(const Mixture& mixture, double T, double P, Flas
     p.Z = mixture.lnPhiWithEnergies(T, P, p.x.data(), p.root, p.lnPhi.data(), p.dLnPhidT.data(),
                                     jacobian ? p.jac.data() : nullptr, p.stable, H ? &H[k] : nullptr,
                                     S ? &S[k] : nullptr);
-    // As evaluatePhases: what later steps may reuse is known only with the Jacobian.
-    if (jacobian) {
-      p.jacFrom = nullptr;
-      noteEvaluation(p, ws.n);
-    } else {
-      p.stableKnown = p.dLnPhidTKnown = false;
-    }
+    noteFullEvaluation(p, ws.n, jacobian);
   }
 }
 

@@ -45,6 +45,11 @@ SplitStatus polishSplit(const Mixture& mixture, const double* z, double T, doubl
 // kept. Returns its size.
 std::size_t buildHessian(const double* z, FlashWorkspace& ws);
 
+// Phase amounts and compositions from the mole numbers of phases 1.. (n per phase; phase 0
+// takes the rest of the feed, each component's share of it at least zero). Returns the index
+// of a phase that vanished (an amount below 1e-13), or -1.
+int setFromMoles(const double* z, const double* moles, FlashWorkspace& ws);
+
 // Drops phase k from the workspace.
 void removePhase(FlashWorkspace& ws, int k);
 

@@ -13,20 +13,42 @@ void wilsonLnK(const Mixture& mixture, double T, double P, double* lnK) {
 }
 
 double wilsonVapourFraction(const Mixture& mixture, const double* z, double beta, bool tUnknown, double fixed,
-                            double* lnK) {
-  double lo = tUnknown ? std::log(20.0) : std::log(1e-3), hi = tUnknown ? std::log(5000.0) : std::log(1e10);
-  for (int it = 0; it < 80; ++it) {
-    const double mid = 0.5 * (lo + hi);
-    wilsonLnK(mixture, tUnknown ? std::exp(mid) : fixed, tUnknown ? fixed : std::exp(mid), lnK);
-    // The Rachford-Rice sum: rises with T, falls with P.
-    double s = 0;
-    for (std::size_t i = 0; i < mixture.size(); ++i) {
-      const double k = std::exp(lnK[i]);
-      s += z[i] * (k - 1) / (1 + beta * (k - 1));
+                            double* c, double* d) {
+  // ln K_i = ln(Pc_i / P) + 5.373 (1 + omega_i)(1 - Tc_i / T) = c_i - d_i s, with s = 1/T at
+  // fixed P or s = ln P at fixed T. The sum falls as s rises.
+  const std::size_t n = mixture.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const Component& comp = mixture.component(i);
+    const double w = 5.373 * (1 + comp.omega);
+    if (tUnknown) {
+      c[i] = std::log(comp.pc / fixed) + w;
+      d[i] = w * comp.tc;
+    } else {
+      c[i] = std::log(comp.pc) + w * (1 - comp.tc / fixed);
+      d[i] = 1;
     }
-    ((tUnknown ? s : -s) > 0 ? hi : lo) = mid;
   }
-  return std::exp(0.5 * (lo + hi));
+  double lo = tUnknown ? 1 / 5000.0 : std::log(1e-3), hi = tUnknown ? 1 / 20.0 : std::log(1e10);
+  double s = 0.5 * (lo + hi);
+  for (int it = 0; it < 100; ++it) {
+    double f = 0, df = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!(z[i] > 0)) continue;
+      const double k = std::exp(c[i] - d[i] * s);
+      const double e = 1 / (1 + beta * (k - 1));
+      f += z[i] * (k - 1) * e;
+      df -= z[i] * d[i] * k * e * e;
+    }
+    (f > 0 ? lo : hi) = s;
+    double next = df < 0 ? s - f / df : 0.5 * (lo + hi);
+    if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
+    // To rounding: relative in 1/T, absolute in ln P.
+    const double tol = 1e-14 * (tUnknown ? s : 1.0);
+    const bool close = std::fabs(next - s) <= tol || !(hi - lo > tol);
+    s = next;
+    if (close) break;
+  }
+  return tUnknown ? 1 / s : std::exp(s);
 }
 
 void wilsonTrial(const double* z, const double* lnK, std::size_t n, bool vapourLike, double* w) {
