@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <vector>
 
 #include "engine/thermo/equilibrium/FlashTP.h"
@@ -35,45 +34,6 @@ constexpr double kMostlyOne = 0.9;    // a feed this rich in one component is te
 constexpr double kFarSum = 0.2;       // Wilson's estimate of the incipient phase's sum, far
 
 enum class Probe { Outside, Inside, Failed };
-
-// The vectors one search works in. Each thread keeps one set from search to search with their
-// room, so that a warm search allocates none; a search begun while its thread's set is taken
-// gets a set of its own.
-struct Storage {
-  std::vector<double> w, lnK, incipient, d, best, refX, vapourSeed, scratch, jumpTrial, lnKPolish, incipientX;
-  std::vector<std::vector<double>> extra;  // the first `extras` are the trials added
-  std::size_t extras = 0;
-  bool taken = false;
-};
-
-// Set as the thread's set is destroyed, and trivially destroyed itself: a search made after
-// that (from a static destroyed as the program exits) takes a set of its own.
-thread_local bool threadStorageGone = false;
-struct ThreadStorage {
-  Storage kept;
-  ~ThreadStorage() { threadStorageGone = true; }
-};
-thread_local ThreadStorage threadStorage;
-
-class BorrowedStorage {
- public:
-  BorrowedStorage() {
-    set_ = threadStorageGone ? nullptr : &threadStorage.kept;
-    if (!set_ || set_->taken) {
-      own_ = std::make_unique<Storage>();
-      set_ = own_.get();
-    }
-    set_->taken = true;
-  }
-  ~BorrowedStorage() { set_->taken = false; }
-  BorrowedStorage(const BorrowedStorage&) = delete;
-  BorrowedStorage& operator=(const BorrowedStorage&) = delete;
-  Storage& get() { return *set_; }
-
- private:
-  std::unique_ptr<Storage> own_;
-  Storage* set_ = nullptr;
-};
 
 // A phase of a result, its composition written into the room it has.
 void setPhase(FlashPhase& p, double amount, Root root, const double* x, std::size_t n) {
@@ -120,7 +80,7 @@ double densityIndex(const Mixture& m, double T, double P, const double* x, Root 
 // at low temperature is never taken for a bubble point, nor a vapour for a dew point.
 class Line {
  public:
-  Line(const Mixture& m, const double* z, const BoundaryLine& line, FlashWorkspace& ws, Storage& st)
+  Line(const Mixture& m, const double* z, const BoundaryLine& line, FlashWorkspace& ws, BoundaryScratch& st)
       : m_(m), z_(z), line_(line), ws_(ws), w_(st.w), lnK_(st.lnK), incipient_(st.incipient), d_(st.d), best_(st.best),
         refX_(st.refX), extra_(st.extra), extras_(st.extras), vapourSeed_(st.vapourSeed) {
     for (std::vector<double>* v : {&w_, &lnK_, &incipient_, &d_, &best_}) v->assign(ws.n, 0.0);
@@ -351,7 +311,7 @@ struct Bracket {
 class Search {
  public:
   Search(const Mixture& m, const double* z, const BoundaryLine& line, FlashWorkspace& ws, FlashResult& result,
-         std::string& reason, Storage& st)
+         std::string& reason, BoundaryScratch& st)
       : m_(m), z_(z), lineSpec_(line), ws_(ws), line_(m, z, line, ws, st), result_(result), reason_(reason),
         scratch_(st.scratch), jumpTrial_(st.jumpTrial), st_(st) {
     scratch_.assign(ws.n, 0.0);
@@ -811,15 +771,14 @@ class Search {
   bool jumped_ = false;
   bool labelOnly_ = false;
   std::vector<double>& jumpTrial_;
-  Storage& st_;
+  BoundaryScratch& st_;
 };
 
 }  // namespace
 
 BoundaryOutcome findBoundary(const Mixture& mixture, const double* z, const BoundaryLine& line, FlashWorkspace& ws,
-                             FlashResult& result, std::string& reason) {
-  BorrowedStorage storage;
-  return Search(mixture, z, line, ws, result, reason, storage.get()).run();
+                             BoundaryScratch& scratch, FlashResult& result, std::string& reason) {
+  return Search(mixture, z, line, ws, result, reason, scratch).run();
 }
 
 void moveToVapourFraction(const Mixture& mixture, const double* z, double vf, FlashWorkspace& ws, FlashResult& r) {

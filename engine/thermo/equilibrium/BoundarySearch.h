@@ -6,7 +6,9 @@
 // the kind that appears there (no liquid past a dew point, no vapour past a bubble point).
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "engine/thermo/equilibrium/Flash.h"
 #include "engine/thermo/equilibrium/FlashWorkspace.h"
@@ -21,11 +23,19 @@ struct BoundaryLine {
 
 enum class BoundaryOutcome { Found, NoBoundary, NotConverged };
 
+// The vectors a search works in besides the workspace, kept with it from flash to flash
+// (FlashScratch) with their room, so that a warm search allocates none.
+struct BoundaryScratch {
+  std::vector<double> w, lnK, incipient, d, best, refX, vapourSeed, scratch, jumpTrial, lnKPolish, incipientX;
+  std::vector<std::vector<double>> extra;  // the first `extras` are the trials added
+  std::size_t extras = 0;
+};
+
 // On Found, `result` holds T, P, the feed-side phases with their amounts (one phase, or two
 // liquids where a vapour appears beside them), the incipient phase present with amount 0,
 // and H and S of the feed side. On NoBoundary, `reason` says why the line has none.
 BoundaryOutcome findBoundary(const Mixture& mixture, const double* z, const BoundaryLine& line, FlashWorkspace& ws,
-                             FlashResult& result, std::string& reason);
+                             BoundaryScratch& scratch, FlashResult& result, std::string& reason);
 
 // A vapour fraction within a rounding's reach of 0 or 1 (see kBoundaryVapourFraction): the
 // boundary state `r` with the incipient phase given the amount vf (or 1 - vf) and the feed

@@ -140,7 +140,7 @@ void finish(const Mixture& mixture, double T, double P, equilibrium::FlashWorksp
 }
 
 void solveChecked(const Mixture& mixture, const std::vector<double>& z, FlashSpec a, FlashSpec b,
-                  equilibrium::FlashWorkspace& ws, FlashResult& r);
+                  equilibrium::FlashWorkspace& ws, equilibrium::BoundaryScratch& boundary, FlashResult& r);
 
 // As a new result, with the room of the phases' compositions kept.
 void clearResult(FlashResult& r) {
@@ -193,7 +193,7 @@ void flash(const Mixture& mixture, const std::vector<double>& zIn, FlashSpec fir
   }
   equilibrium::FlashWorkspace& ws = scratch.workspace();
   try {
-    solveChecked(mixture, z, a, b, ws, result);
+    solveChecked(mixture, z, a, b, ws, scratch.boundary(), result);
   } catch (const Refused& r) {
     invalid(r.what);
   } catch (const ThermoError& e) {
@@ -207,7 +207,7 @@ void flash(const Mixture& mixture, const std::vector<double>& zIn, FlashSpec fir
 namespace {
 
 void solveChecked(const Mixture& mixture, const std::vector<double>& z, FlashSpec a, FlashSpec b,
-                  equilibrium::FlashWorkspace& ws, FlashResult& r) {
+                  equilibrium::FlashWorkspace& ws, equilibrium::BoundaryScratch& boundary, FlashResult& r) {
   using equilibrium::SearchedValue;
 
   if (a.type == SpecType::Temperature && b.type == SpecType::Pressure) {
@@ -222,7 +222,7 @@ void solveChecked(const Mixture& mixture, const std::vector<double>& z, FlashSpe
     const bool dew = b.value > 0.5;
     const equilibrium::BoundaryLine line{tUnknown, a.value, dew};
     std::string reason;
-    switch (equilibrium::findBoundary(mixture, z.data(), line, ws, r, reason)) {
+    switch (equilibrium::findBoundary(mixture, z.data(), line, ws, boundary, r, reason)) {
       case equilibrium::BoundaryOutcome::Found:
         if (b.value != 0 && b.value != 1) equilibrium::moveToVapourFraction(mixture, z.data(), b.value, ws, r);
         return;
@@ -256,7 +256,7 @@ void solveChecked(const Mixture& mixture, const std::vector<double>& z, FlashSpe
     for (const bool dewSide : {b.value >= 0.5, b.value < 0.5}) {
       FlashResult edge;
       std::string why;
-      if (equilibrium::findBoundary(mixture, z.data(), {tUnknown, a.value, dewSide}, ws, edge, why) !=
+      if (equilibrium::findBoundary(mixture, z.data(), {tUnknown, a.value, dewSide}, ws, boundary, edge, why) !=
           equilibrium::BoundaryOutcome::Found)
         continue;
       const int inward = dewSide == tUnknown ? -1 : 1;  // into the region: past a dew point, lower T or higher P

@@ -6,6 +6,7 @@ struct FlashScratch::Kept {
   std::unique_ptr<double[]> storage;
   std::size_t doubles = 0;
   std::vector<double> feed;
+  BoundaryScratch boundary;
   bool taken = false;
 };
 
@@ -44,5 +45,7 @@ FlashScratch::FlashScratch(std::size_t n) {
 FlashScratch::~FlashScratch() { kept_->taken = false; }
 
 std::vector<double>& FlashScratch::feed() { return kept_->feed; }
+
+BoundaryScratch& FlashScratch::boundary() { return kept_->boundary; }
 
 }  // namespace zivare::thermo::equilibrium

@@ -1,4 +1,4 @@
-// What one flash works in: the normalised feed and the workspace. Each thread keeps one set
+// What one flash works in: the normalised feed, the workspace and a boundary search's vectors. Each thread keeps one set
 // from flash to flash, grown to the largest mixture it flashed, so that a warm flash
 // allocates neither. A flash begun while its thread's set is taken (from inside another
 // flash) gets a set of its own: a set is never worked in by two flashes at once.
@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "engine/thermo/equilibrium/BoundarySearch.h"
 #include "engine/thermo/equilibrium/FlashWorkspace.h"
 
 namespace zivare::thermo::equilibrium {
@@ -21,6 +22,7 @@ class FlashScratch {
   FlashScratch& operator=(const FlashScratch&) = delete;
 
   std::vector<double>& feed();
+  BoundaryScratch& boundary();
   FlashWorkspace& workspace() { return *workspace_; }
 
   struct Kept;
