@@ -226,6 +226,25 @@ TEST(ConsistencyRegression, TheTVFNextToACriticalPointIsFound) {
   }
 }
 
+// The alcohols' T-P flash at the answer of a T-H search (304.44 K, 14.24 kPa: a vapour of
+// 3e-4 beside two liquids) was refused as not converged at one P in a few hundred: Newton's
+// three-phase steps near the answer promise a change of G below the rounding of G itself,
+// and the line search refused each as a rise. Every P of a fine scan around it is answered.
+TEST(ConsistencyRegression, AThreePhaseSplitNearItsAnswerIsNotRefusedForRoundingOfG) {
+  const ReferenceFeed& rm = referenceFeed("alcohols", "PR78");
+  const double T = 304.44, P0 = 14239.968917508453;
+  int refused = 0;
+  for (int k = -200; k <= 200; ++k) {
+    const double P = P0 * (1 + k * 1e-7);
+    try {
+      flash(*rm.mixture, rm.z, {SpecType::Temperature, T}, {SpecType::Pressure, P});
+    } catch (const ThermoError& e) {
+      if (++refused <= 3) ADD_FAILURE() << "P=" << P << ": " << e.what();
+    }
+  }
+  EXPECT_EQ(refused, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Mixtures, Consistency, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& info) {
                            return testNameOf(info.param.mixture, info.param.eos);

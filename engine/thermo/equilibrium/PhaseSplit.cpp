@@ -16,8 +16,9 @@ static_assert(kMaxPhasesRR == kMaxPhases, "Rachford-Rice and the split must allo
 
 namespace {
 
-constexpr double kFugacityTol = 1e-11;  // converged: max |ln f_a - ln f_b|
-constexpr double kTinyAmount = 1e-13;   // a phase this small has vanished
+constexpr double kFugacityTol = 1e-11;    // converged: max |ln f_a - ln f_b|
+constexpr double kTinyAmount = 1e-13;     // a phase this small has vanished
+constexpr double kGibbsRounding = 1e-14;  // changes of G below this are within its rounding
 
 // buildHessian beside the gradient, the fugacity gaps, already in ws.grad.
 std::size_t buildHessianBeside(const double* z, FlashWorkspace& ws);
@@ -249,6 +250,12 @@ SplitStatus newton(const Mixture& mixture, const double* z, double T, double P, 
       damped = damped || t < 1;
     }
     std::copy(moles, moles + m, saved);
+    // Near the answer the decrease of G a step promises (the gradient along it) falls below
+    // the rounding of G itself, a sum of terms of order one: G cannot judge such a step, and
+    // the fugacity gaps, which the step takes to zero, judge it instead.
+    double promised = 0;
+    for (std::size_t r = 0; r < m; ++r) promised -= ws.grad[r] * step[r];
+    const bool belowRounding = promised < kGibbsRounding;
     double lambda = 1;
     bool accepted = false;
     for (int half = 0; half < 12; ++half) {
@@ -260,7 +267,8 @@ SplitStatus newton(const Mixture& mixture, const double* z, double T, double P, 
       }
       evaluateKeeping(mixture, T, P, ws, false);
       const double Gn = gibbsEnergy(ws, lnF0);
-      if (std::isfinite(Gn) && Gn <= G + 1e-15 * (1 + std::fabs(G))) {
+      const bool lower = Gn <= G + 1e-15 * (1 + std::fabs(G));
+      if (std::isfinite(Gn) && (lower || (belowRounding && maxFugacityGap(z, ws, nullptr) < resid))) {
         G = Gn;
         accepted = true;
         break;
